@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Writes a file so that an existing one is never lost when the write fails: a regular file
+// (or a new one) is written to a temporary file beside it and renamed over it on Commit,
+// keeping the old file's permissions. What is not a regular file (a pipe, a device,
+// /dev/stdout) is written directly. A write error makes Commit fail.
+class SafeFileWriter {
+  public:
+    SafeFileWriter() = default;
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+    ~SafeFileWriter();
+
+    bool Open(const std::string& path);
+    bool Write(const void* data, std::size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Finishes the file; false when any write failed or the file could not be put in place.
+    bool Commit();
+    // Drops what was written; the old file stays as it was.
+    void Abort();
+
+  private:
+    bool OpenTemporary(const std::string& target, unsigned mode);
+
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string target_;
+    std::string temporary_; // empty when writing directly
+};
+
+// Writes the whole text with SafeFileWriter; false on any failure.
+bool WriteFileSafely(const std::string& path, std::string_view text);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds a normal and a sanitizer build, and runs every test of both.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
+
+tools/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tools/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALVIX_SANITIZE=ON
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for b in build build-asan; do
+    echo "=== tests in $b ==="
+    ctest --test-dir "$b" --output-on-failure -j 2 || status=1
+done
+exit $status

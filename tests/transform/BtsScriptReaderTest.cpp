@@ -1,0 +1,118 @@
+#include "BtsScriptReader.h"
+#include "BtsFixture.h"
+#include "TempDir.h"
+#include "TransformScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PassResult {
+    bool ok;
+    std::string output;
+};
+
+PassResult Pass(const std::string& bytes, OutputForm form = OutputForm::DataOnly) {
+    TempDir dir;
+    std::string path = dir.File("s.bts");
+    WriteWholeFile(path, bytes);
+    TransformOptions options{form, false, false, path};
+    std::string out = "previous";
+    bool ok = TransformScript(options, out);
+    return {ok, out};
+}
+
+const std::string kTwoPackets = "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00";
+
+TEST(BtsScriptReader, RefusesWhatIsNotAScriptAndKeepsThePreviousOutput) {
+    std::string header = BtsFixture().Bytes();
+    for (const std::string& bytes :
+         {std::string(), header.substr(0, 31), "XTSB" + header.substr(4), std::string("BTSB")}) {
+        PassResult result = Pass(bytes);
+        EXPECT_FALSE(result.ok) << bytes.size();
+        EXPECT_EQ(result.output, "previous");
+    }
+}
+
+TEST(BtsScriptReader, RefusesAnEmptyPathAMissingFileAndAFolder) {
+    TempDir dir;
+    std::string out = "previous";
+    for (const std::string& path : {std::string(), dir.File("missing.bts"), dir.Path().string()}) {
+        TransformOptions options{OutputForm::SingleArray, true, true, path};
+        EXPECT_FALSE(TransformScript(options, out)) << path;
+    }
+    EXPECT_EQ(out, "previous");
+}
+
+TEST(BtsScriptReader, AHeaderAloneIsAnEmptyScript) {
+    PassResult result = Pass(BtsFixture().Bytes());
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "");
+}
+
+TEST(BtsScriptReader, ReturnsTheHeaderValue) {
+    TempDir dir;
+    std::string bytes = BtsFixture().Bytes();
+    bytes.replace(4, 4, std::string("\x78\x56\x34\x12", 4));
+    WriteWholeFile(dir.File("s.bts"), bytes);
+    BtsScriptReader reader;
+    std::uint32_t value = 0;
+    ASSERT_TRUE(reader.Open(dir.File("s.bts"), &value));
+    EXPECT_EQ(value, 0x12345678u);
+}
+
+// Each of these ends the reading after the two good packets, and the pass still succeeds.
+TEST(BtsScriptReader, StopsAtABadRecordKeepingWhatCameBefore) {
+    BtsFixture tooLong = InitScript();
+    tooLong.Head(1, 4097).Raw(std::vector<std::uint8_t>(4097, 1)).Packet({1, 2, 3});
+    BtsFixture empty = InitScript();
+    empty.Record(1, {}).Packet({1, 2, 3});
+    BtsFixture truncated = InitScript();
+    truncated.Head(1, 10).Raw({1, 2, 3});
+    BtsFixture shortHead = InitScript();
+    shortHead.Raw({1, 0, 4});
+
+    for (const BtsFixture* script : {&tooLong, &empty, &truncated, &shortHead}) {
+        PassResult result = Pass(script->Bytes());
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, kTwoPackets);
+    }
+}
+
+TEST(BtsScriptReader, TakesARecordOfExactlyTheCapacity) {
+    BtsFixture script;
+    script.Packet(std::vector<std::uint8_t>(4096, 0xab));
+    PassResult result = Pass(script.Bytes(), OutputForm::SingleArray);
+    EXPECT_TRUE(result.ok);
+    EXPECT_NE(result.output.find("0xab};\r\n"), std::string::npos);
+}
+
+TEST(BtsScriptReader, SkipsOtherRecordTypesWithoutCountingThem) {
+    BtsFixture script;
+    for (std::uint16_t type : {0, 2, 3, 4, 5, 7, 0xffff})
+        script.Record(type, {0x01, 0x99});
+    script.Packet({0x01, 0x03, 0x0c, 0x00});
+    PassResult result = Pass(script.Bytes(), OutputForm::SingleArray);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "unsigned char g_abPacket01[] = {0x01,0x03,0x0c,0x00};\r\n"
+                             "\r\nunsigned char*  g_abPacket[] = {g_abPacket01};\r\n");
+}
+
+TEST(BtsScriptReader, RereadsTheFileOnEveryPass) {
+    TempDir dir;
+    std::string path = dir.File("s.bts");
+    TransformOptions options{OutputForm::DataOnly, false, false, path};
+    std::string out;
+    InitScript().WriteTo(path);
+    ASSERT_TRUE(TransformScript(options, out));
+    EXPECT_EQ(out, kTwoPackets);
+    BtsFixture changed;
+    changed.Packet({0x01, 0xaa});
+    changed.WriteTo(path);
+    ASSERT_TRUE(TransformScript(options, out));
+    EXPECT_EQ(out, "0x01, 0x00, 0xaa");
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "TrellonCommandLine.h"
+#include "BtsFixture.h"
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Drain(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, file))
+        text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+CliResult RunCli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "trellon-cli");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = RunTrellonCommandLine(arguments, out, err);
+    return {status, Drain(out), Drain(err)};
+}
+
+class TrellonCli : public testing::Test {
+  protected:
+    void SetUp() override { InitScript().WriteTo(script); }
+    TempDir dir;
+    std::string script = dir.File("init.bts");
+};
+
+TEST_F(TrellonCli, WritesThePreviewTextToStandardOutput) {
+    CliResult result = RunCli({"--form", "double", "--no-packets-count", script});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "\t// Reset\r\n"
+                          "\t{\r\n\t\t0x01, 0x03, 0x0c, 0x00,\r\n\t},\r\n"
+                          "\t{\r\n\t\t0x01, 0x01, 0x10, 0x00,\r\n\t},\r\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(TrellonCli, SavesNorvikWithLineFeedsAndOtherFormsWithCrLf) {
+    std::string norvik = dir.File("init.script");
+    ASSERT_EQ(RunCli({"--form=norvik", "-o", norvik, script}).status, 0);
+    std::string text = ReadWholeFile(norvik);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.rfind("procedure init;\nbegin\n", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 6), "\nend;\n");
+
+    std::string c = dir.File("init.c");
+    ASSERT_EQ(RunCli({"-o", c, script}).status, 0);
+    EXPECT_EQ(ReadWholeFile(c), RunCli({script}).out);
+    EXPECT_NE(ReadWholeFile(c).find("};\r\n"), std::string::npos);
+}
+
+TEST_F(TrellonCli, DataFormTurnsBothOptionsOff) {
+    EXPECT_EQ(RunCli({"--form", "data", script}).out,
+              "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00");
+    EXPECT_EQ(RunCli({"--no-remarks", script}).out.find("Reset"), std::string::npos);
+}
+
+TEST_F(TrellonCli, ReportsAFailedTransform) {
+    WriteWholeFile(dir.File("bad.bts"), "not a script at all, but long enough for a header");
+    for (const std::string& path : {dir.File("bad.bts"), dir.File("missing.bts")}) {
+        CliResult result = RunCli({path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Transform Failed\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(TrellonCli, ReportsAFailedWrite) {
+    CliResult result = RunCli({"-o", "/dev/full", script});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Failed writing file\n");
+    EXPECT_EQ(RunCli({"-o", dir.File("no/such/folder.c"), script}).status, 1);
+}
+
+TEST_F(TrellonCli, KeepsTheOldFileWhenTheDiskFillsUp) {
+    BtsFixture big;
+    big.Packet(std::vector<std::uint8_t>(4000, 0x55));
+    big.WriteTo(script);
+    std::string target = dir.File("out.c");
+    WriteWholeFile(target, "old content");
+    int status = RunWithFileSizeLimit(4096, [&] { return RunCli({"-o", target, script}).status; });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadWholeFile(target), "old content");
+}
+
+TEST_F(TrellonCli, RefusesBadArgumentsWithUsage) {
+    std::vector<std::vector<std::string>> bad = {
+        {}, {"--form", "triple", script}, {"--bogus", script}, {script, script}, {"-o"}};
+    for (const auto& arguments : bad) {
+        CliResult result = RunCli(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(TrellonCli, HelpExplainsTheFormsOnStandardOutput) {
+    CliResult result = RunCli({"--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* word : {"single", "double", "norvik", "data", "--no-packets-count",
+                             "--no-remarks", "-o", "Exit status", "Usage: trellon-cli"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TransformOptions.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TrellonDialogHost;
+
+// Trellon's main window: pick a script, choose the output form and options, see the result
+// at once in the preview, and save it.
+class CTrellonDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CTrellonDlg(TrellonDialogHost& host, QWidget* parent = nullptr);
+
+    void ChooseScript();
+    void OptionChanged();
+    void SaveAs();
+    void Clear();
+    void ShowAbout();
+
+  private:
+    void CreateControls();
+    void SetUpPreview();
+    TransformOptions ReadControls() const;
+    void WriteControls(const std::string& scriptPath, const std::string& preview);
+    void AdjustCheckBoxes(OutputForm form);
+
+    TrellonDialogHost& host_;
+    std::string scriptPath_;
+    QLineEdit* scriptPathEdit_ = nullptr;
+    QButtonGroup* formGroup_ = nullptr;
+    QCheckBox* packetsCountCheck_ = nullptr;
+    QCheckBox* remarksCheck_ = nullptr;
+    QPlainTextEdit* preview_ = nullptr;
+};

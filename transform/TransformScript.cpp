@@ -1,0 +1,50 @@
+#include "TransformScript.h"
+
+#include "BtsScriptReader.h"
+#include "OutputGenerator.h"
+
+#include <cstring>
+#include <string_view>
+#include <sys/mman.h>
+
+namespace {
+
+// Large texts are touched page by page as they grow; huge pages spare most of those faults,
+// which dominate the time of a transform of megabytes. Where they are not offered the advice
+// is simply refused.
+void AdviseHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    std::uintptr_t begin =
+        (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+bool TransformScript(const TransformOptions& options, std::string& output) {
+    BtsScriptReader reader;
+    if (!reader.Open(options.scriptPath))
+        return false;
+
+    // The array forms take about seven characters a byte; reserving once spares the copies
+    // of repeated growth on large scripts.
+    output.clear();
+    output.reserve(reader.FileSize() * 8);
+    AdviseHugePages(output.data(), output.capacity());
+    OutputGenerator generator(options);
+    generator.BeginOutput(output);
+    std::uint8_t buffer[BtsScriptReader::kPayloadCapacity];
+    std::uint16_t type = 0;
+    while (std::size_t length = reader.Next(buffer, sizeof buffer, type)) {
+        if (type == BtsScriptReader::kPacketRecord) {
+            generator.AddPacket(output, buffer, length);
+        } else if (type == BtsScriptReader::kRemarkRecord && options.insertRemarks) {
+            const char* text = reinterpret_cast<const char*>(buffer);
+            generator.AddRemark(output, std::string_view(text, strnlen(text, length)));
+        }
+    }
+    generator.EndOutput(output);
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TransformOptions.h"
+
+#include <string>
+
+// Reads the script named by the options from start to end and writes the chosen form into
+// output. Fails (leaving output as it was) on an empty path, a file that cannot be opened, a
+// short header or a wrong magic. A bad record ends the reading; what came before it is kept.
+bool TransformScript(const TransformOptions& options, std::string& output);

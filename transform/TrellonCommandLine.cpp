@@ -1,0 +1,107 @@
+#include "TrellonCommandLine.h"
+
+#include "SaveOutput.h"
+#include "TransformScript.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kDescription =
+    "Turns a binary Bluetooth script (.bts) into C arrays, a Norvik tester procedure or a\n"
+    "plain byte list.\n"
+    "\n"
+    "Forms:\n"
+    "  single  one C byte array per packet, and a list of pointers to them (default)\n"
+    "  double  one brace block per packet, for a two-dimensional C array\n"
+    "  norvik  a procedure for the Norvik tester's script language\n"
+    "  data    all packet bytes as one comma-separated list\n"
+    "\n"
+    "Without -o the text goes to standard output with CR LF line ends. With -o it is saved as\n"
+    "the dialog's Save As does: LF line ends for norvik, CR LF otherwise; an existing file is\n"
+    "replaced only once the new one is completely written.\n"
+    "The data form never writes the PACKETS_COUNT line or remarks, and norvik never writes\n"
+    "PACKETS_COUNT.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the transform or the write failed, 2 for bad arguments.";
+
+std::optional<OutputForm> ParseForm(const QString& name) {
+    if (name == "single")
+        return OutputForm::SingleArray;
+    if (name == "double")
+        return OutputForm::DoubleArray;
+    if (name == "norvik")
+        return OutputForm::NorvikScript;
+    if (name == "data")
+        return OutputForm::DataOnly;
+    return std::nullopt;
+}
+
+// The parser names the program after the application object, which a terminal tool has none of.
+QByteArray HelpText(const QCommandLineParser& parser) {
+    return parser.helpText().replace("<executable_name>", "trellon-cli").toUtf8();
+}
+
+int UsageError(QCommandLineParser& parser, std::FILE* err, const QString& problem) {
+    std::fprintf(err, "trellon-cli: %s\n\n%s", problem.toUtf8().constData(),
+                 HelpText(parser).constData());
+    return 2;
+}
+
+bool WriteToStream(std::FILE* out, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+} // namespace
+
+int RunTrellonCommandLine(const std::vector<std::string>& arguments, std::FILE* out,
+                          std::FILE* err) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    QCommandLineOption form("form", "Output form: single, double, norvik or data.", "FORM",
+                            "single");
+    QCommandLineOption noCount("no-packets-count", "Leave out the #define PACKETS_COUNT line.");
+    QCommandLineOption noRemarks("no-remarks", "Leave out the script's remarks.");
+    QCommandLineOption output("o", "Save the result to FILE instead of standard output.", "FILE");
+    parser.addOptions({help, form, noCount, noRemarks, output});
+    parser.addPositionalArgument("SCRIPT.bts", "The binary Bluetooth script to transform.");
+
+    QStringList args;
+    for (const auto& argument : arguments)
+        args << QString::fromStdString(argument);
+    if (!parser.parse(args))
+        return UsageError(parser, err, parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(HelpText(parser).constData(), out);
+        return 0;
+    }
+    std::optional<OutputForm> chosen = ParseForm(parser.value(form));
+    if (!chosen)
+        return UsageError(parser, err, "unknown form \"" + parser.value(form) + "\"");
+    if (parser.positionalArguments().size() != 1)
+        return UsageError(parser, err, "name exactly one script");
+
+    TransformOptions options;
+    options.outputForm = *chosen;
+    options.insertPacketsCount = !parser.isSet(noCount) && *chosen != OutputForm::DataOnly;
+    options.insertRemarks = !parser.isSet(noRemarks) && *chosen != OutputForm::DataOnly;
+    options.scriptPath = parser.positionalArguments().front().toStdString();
+
+    std::string text;
+    if (!TransformScript(options, text)) {
+        std::fputs("Transform Failed\n", err);
+        return 1;
+    }
+    bool written = parser.isSet(output)
+                       ? SaveTransformOutput(parser.value(output).toStdString(), *chosen, text)
+                       : WriteToStream(out, text);
+    if (!written) {
+        std::fputs("Failed writing file\n", err);
+        return 1;
+    }
+    return 0;
+}
