@@ -73,6 +73,7 @@ void CTrellonDlg::CreateControls() {
     scriptPathEdit_->setReadOnly(true);
     auto* browse = new QPushButton("...", this);
     browse->setObjectName("browse");
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);
 
     formGroup_ = new QButtonGroup(this);
     const char* formTexts[] = {"Create &single dimensional array",

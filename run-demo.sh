@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A first look: installs what is needed, builds, and turns the sample Bluetooth script into
+# each output form with trellon-cli.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
+
+tools/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cli=build/transform/trellon-cli
+script=resources/samples/init.bts
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+show() {
+    echo
+    echo "=== $1 ==="
+    echo "\$ $2"
+    eval "$2"
+}
+
+show "C arrays, one per packet" "$cli --form single $script | tr -d '\r'"
+show "A two-dimensional C array, without the PACKETS_COUNT line" \
+    "$cli --form double --no-packets-count $script | tr -d '\r'"
+show "A Norvik tester procedure, saved with LF line ends" \
+    "$cli --form norvik -o $out/init.script $script && head -n 16 $out/init.script && echo ..."
+show "All packet bytes as one list" "$cli --form data $script; echo"
+
+echo
+echo "The dialog: build/transform/trellon (needs a display; on a headless machine:"
+echo "  apt-get install -y xvfb, then xvfb-run build/transform/trellon)."
