@@ -1,0 +1,38 @@
+#include "CFlashProgrammerHexFile.h"
+
+CFlashProgrammerHexFile::~CFlashProgrammerHexFile() {
+    if (file_)
+        std::fclose(file_);
+}
+
+bool CFlashProgrammerHexFile::Open(const std::string& fileName, const std::string& mode) {
+    Close();
+    if (mode.starts_with('r')) {
+        file_ = std::fopen(fileName.c_str(), mode.c_str());
+        if (!file_)
+            return false;
+    } else if (mode.starts_with('w')) {
+        auto writer = std::make_unique<SafeFileWriter>();
+        if (!writer->Open(fileName))
+            return false;
+        writer_ = std::move(writer);
+    } else {
+        return false;
+    }
+    segmentBase_ = 0;
+    linearBase_ = 0;
+    lastUpperAddressWritten_ = 0;
+    return true;
+}
+
+// A stream whose close failed is gone all the same, so it is forgotten rather than closed twice.
+bool CFlashProgrammerHexFile::Close() {
+    bool closed = true;
+    if (file_)
+        closed = std::fclose(file_) == 0;
+    if (writer_)
+        closed = writer_->Commit();
+    file_ = nullptr;
+    writer_.reset();
+    return closed;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+// Walks a loaded XML document with a position made of a parent, a current element and a current
+// child, the way the configuration reader expects: a search continues after the element found
+// last, a failed search moves nothing, tag names are compared exactly. Only elements are
+// visited. Loading never reads a document type definition or an external entity.
+class XmlNavigator {
+  public:
+    // False when the file is missing or not well-formed XML.
+    bool LoadDocument(const std::string& path);
+
+    // No current element, no current child; the document is the parent.
+    void ResetPosition();
+    // Searches the siblings after the current element (or the parent's children from the first)
+    // for an element with the tag name, any element when tagName is null.
+    bool FindElement(const char* tagName = nullptr);
+    // Searches the current element's children after the current child (or from the first).
+    bool FindChildElement(const char* tagName);
+    bool IntoElement();
+    bool OutOfElement();
+
+    std::string TagName() const;
+    std::string Data() const;
+    std::string ChildData() const;
+    // Empty when the current element has no such attribute; the value as it stands otherwise.
+    std::string Attribute(const char* name) const;
+
+  private:
+    pugi::xml_document document_;
+    pugi::xml_node parent_;
+    pugi::xml_node current_;
+    pugi::xml_node child_;
+};
