@@ -1,0 +1,17 @@
+#include "AutoResetEvent.h"
+
+void AutoResetEvent::Set() {
+    {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+    }
+    signalled_.notify_one();
+}
+
+bool AutoResetEvent::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!signalled_.wait_for(lock, timeout, [this] { return set_; }))
+        return false;
+    set_ = false;
+    return true;
+}

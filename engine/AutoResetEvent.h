@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Wakes one waiter per Set; a Set with nobody waiting stays pending until the next wait.
+class AutoResetEvent {
+  public:
+    void Set();
+    // True when the event was set within the time-out (and is now reset again).
+    bool WaitFor(std::chrono::milliseconds timeout);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable signalled_;
+    bool set_ = false;
+};

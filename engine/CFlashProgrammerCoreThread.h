@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AutoResetEvent.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+// The single worker thread: waits on the Go event in 100 ms slices and runs one operation on a
+// fresh engine object each time it is signalled.
+class CFlashProgrammerCoreThread {
+  public:
+    CFlashProgrammerCoreThread(AutoResetEvent& goSignal, std::function<std::string()> installDir);
+    ~CFlashProgrammerCoreThread();
+    CFlashProgrammerCoreThread(const CFlashProgrammerCoreThread&) = delete;
+    CFlashProgrammerCoreThread& operator=(const CFlashProgrammerCoreThread&) = delete;
+
+    void Start();
+    // Called on the worker thread after each operation, when its engine object is gone.
+    void OnOperationDone(std::function<void()> callback) { operationDone_ = std::move(callback); }
+    // Ends the thread at its next wait slice and joins it; an operation running finishes first.
+    void Stop();
+
+  private:
+    void ThreadProc();
+
+    AutoResetEvent& goSignal_;
+    std::function<std::string()> installDir_;
+    std::function<void()> operationDone_;
+    std::atomic<bool> stopping_ = false;
+    std::thread thread_;
+};

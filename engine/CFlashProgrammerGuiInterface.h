@@ -1,0 +1,38 @@
+#pragma once
+
+#include "MessageKind.h"
+
+#include <optional>
+#include <string>
+
+class EngineDialog;
+struct OperationParameters;
+
+// The one path from the engine to the front end. Without a registered dialog every call does
+// nothing and reports failure.
+class CFlashProgrammerGuiInterface {
+  public:
+    static CFlashProgrammerGuiInterface& Instance();
+    virtual ~CFlashProgrammerGuiInterface() = default;
+
+    // Registered once by the front end before it starts the worker thread.
+    void SetDialog(EngineDialog* dialog) { dialog_ = dialog; }
+
+    bool GetParameters(OperationParameters& parameters);
+    bool ClearMessages();
+    bool AddMessage(const std::string& text);
+    bool ReplaceLastMessage(const std::string& text);
+    MessageButton ShowMessageBox(const std::string& text, const std::string& caption,
+                                 MessageKind kind);
+    bool SetProgress(int percent);
+    bool EndOperation();
+    std::optional<std::string> ChooseScriptFile();
+    // A message of the program itself, captioned with its name; shown on standard error when
+    // no dialog is registered.
+    void ShowApplicationMessage(const std::string& text);
+
+  private:
+    CFlashProgrammerGuiInterface() = default;
+
+    EngineDialog* dialog_ = nullptr;
+};

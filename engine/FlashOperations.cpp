@@ -1,0 +1,193 @@
+// The file-driven writes: boot-loader upload, program and load of the user's image, and the
+// wait for a flash erase.
+#include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerHciInterface.h"
+#include "RunningPercentage.h"
+#include "ScriptText.h"
+#include "SwapBytePairs.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr std::uint16_t kChipEraseValue = 0x1010;
+
+CFlashProgrammerGuiInterface& Bridge() {
+    return CFlashProgrammerGuiInterface::Instance();
+}
+
+int PercentOf(std::size_t position, std::size_t size) {
+    return size == 0 ? 100 : static_cast<int>(static_cast<double>(position) / size * 100.0);
+}
+
+} // namespace
+
+// A format error anywhere in the image fails the writer: a half-decoded image must not be
+// reported as written. What went out before it stays written.
+bool CFlashProgrammerHciInterface::WriteImageBlocks(const char* readErrorText,
+                                                    const BlockSender& send,
+                                                    const BlockProgress& progress) {
+    bool firstCall = true;
+    bool done = false;
+    std::size_t position = 0;
+    std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxBlockLength> block{};
+    for (;;) {
+        std::uint16_t length = 0;
+        std::uint32_t address = 0;
+        bool ok =
+            CFlashProgrammerHexFile::NextBlock(firstCall, position, done, block, length, address);
+        if (!ok || (length == 0 && !done)) {
+            Bridge().AddMessage(readErrorText);
+            return false;
+        }
+        if (length == 0)
+            return true;
+        if (!SwapBytePairs(length, block.data())) {
+            Bridge().AddMessage("ERROR : BOOT BUFFER SIZE IS ODD !!!");
+            return false;
+        }
+        if (!send(block.data(), length, address))
+            return false;
+        progress(position);
+        if (done)
+            return true;
+    }
+}
+
+bool CFlashProgrammerHciInterface::OpenBootFile(const std::string& fileName) {
+    return bootFile.Open("Data/" + fileName, "r") ||
+           bootFile.Open(installDir_() + "/Data/" + fileName, "r");
+}
+
+bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName) {
+    if (!OpenBootFile(fileName)) {
+        Bridge().AddMessage("ERROR : Open Boot File ");
+        return false;
+    }
+    Bridge().AddMessage("Reading Boot File to Local Buffer");
+    if (!bootFile.LoadImage(imageSize_)) {
+        Bridge().AddMessage("ERROR : Fail Reading Boot File ");
+        return false;
+    }
+    if (!bootFile.Close()) {
+        Bridge().AddMessage("ERROR : Can not Close Boot File ");
+        return false;
+    }
+    Bridge().AddMessage("Writing Boot to RAM");
+    auto send = [this](std::uint8_t* block, std::uint16_t length, std::uint32_t address) {
+        if (WriteMemoryBlock(block, static_cast<std::uint8_t>(length), address))
+            return true;
+        ClosePort();
+        Bridge().EndOperation();
+        return false;
+    };
+    auto progress = [this](std::size_t position) {
+        Bridge().SetProgress(PercentOf(position, imageSize_));
+    };
+    if (!WriteImageBlocks("ERROR : Failed Reading Boot Buffer ", send, progress))
+        return false;
+    Bridge().SetProgress(100);
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::LoadUserImage(const std::string& fileName,
+                                                 const char* openErrorText,
+                                                 const char* closeErrorText) {
+    if (!hexFile.Open(fileName, "r")) {
+        Bridge().AddMessage(openErrorText);
+        Bridge().ShowMessageBox(
+            "ERROR - HEX file does not exist.\n Please select an existing file.", "",
+            MessageKind::Error);
+        return false;
+    }
+    Bridge().AddMessage("Reading file to local buffer");
+    if (!hexFile.LoadImage(imageSize_)) {
+        Bridge().AddMessage("ERROR : Failed reading file ");
+        return false;
+    }
+    if (!hexFile.Close()) {
+        Bridge().AddMessage(closeErrorText);
+        return false;
+    }
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::WriteUserImage(const std::string& lineFormat,
+                                                  const BlockSender& send) {
+    Bridge().SetProgress(0);
+    auto line = [&lineFormat](int percent) { return FormatText(lineFormat.c_str(), percent); };
+    RunningPercentage percentage(line);
+    auto progress = [this, &percentage](std::size_t position) {
+        percentage.Update(PercentOf(position, imageSize_));
+    };
+    if (!WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", send, progress))
+        return false;
+    percentage.Finish();
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::ProgramHexFile(const OperationParameters& parameters) {
+    if (!LoadUserImage(parameters.hexFileName, "ERROR : Open HEX file ",
+                       "ERROR : Can not close file "))
+        return false;
+    return WriteUserImage("Programming %d%%", [this](std::uint8_t* block, std::uint16_t length,
+                                                     std::uint32_t address) {
+        return ProgramMemoryBlock(static_cast<std::uint8_t>(length), address, block);
+    });
+}
+
+bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parameters,
+                                               std::uint32_t loadAddress) {
+    if (!LoadUserImage(parameters.hexFileName, "ERROR : Open file ",
+                       "ERROR : Can not close HEX file "))
+        return false;
+    return WriteUserImage("Loading %d%%", [this, loadAddress](std::uint8_t* block,
+                                                              std::uint16_t length,
+                                                              std::uint32_t address) {
+        return WriteMemoryBlock(block, static_cast<std::uint8_t>(length), loadAddress + address);
+    });
+}
+
+// One look at the erase: the serial form reads one event (up to a second), the JTAG form reads
+// the flash's status bits. A port without a form never sees the erase end.
+CFlashProgrammerHciInterface::EraseState CFlashProgrammerHciInterface::PollErase() {
+    return EraseState::Busy;
+}
+
+bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
+    if (portType == PortType::Script) {
+        lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
+        return false;
+    }
+    std::uint32_t sector = lastRegisterAddress;
+    bool chip = lastRegisterValue == kChipEraseValue;
+    auto line = [chip, sector](int percent) {
+        return chip ? FormatText("Erasing - %d%%", percent)
+                    : FormatText("Erasing Sector 0x%.8x - %d%%", sector, percent);
+    };
+    Bridge().SetProgress(0);
+    RunningPercentage percentage(line);
+    bool jtag = portType == PortType::Jtag;
+    unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds * 1000u / 1000;
+    for (unsigned poll = 0; poll < polls; ++poll) {
+        EraseState state = PollErase();
+        if (state == EraseState::Failed) {
+            Bridge().AddMessage("Error while erasing...");
+            return false;
+        }
+        if (state == EraseState::Done) {
+            Bridge().SetProgress(100);
+            percentage.Finish();
+            return true;
+        }
+        percentage.Update(static_cast<int>(poll * 100 / polls));
+        if (jtag)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Bridge().AddMessage(jtag ? "Timeout while waiting for response"
+                             : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
+    Bridge().AddMessage("Error while erasing...");
+    return false;
+}

@@ -1,0 +1,116 @@
+// One operation from start to end: parameters, port, device preparation, the sequence's action
+// items, the script save, and every end path.
+#include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerHciInterface.h"
+#include "SafeFileWriter.h"
+
+namespace {
+
+CFlashProgrammerGuiInterface& Bridge() {
+    return CFlashProgrammerGuiInterface::Instance();
+}
+
+} // namespace
+
+CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir)
+    : installDir_(std::move(installDir)) {}
+
+void CFlashProgrammerHciInterface::EndFailed() {
+    Bridge().AddMessage("Operation failed");
+    ClosePort();
+    Bridge().EndOperation();
+}
+
+void CFlashProgrammerHciInterface::EndSuccessfully() {
+    Bridge().SetProgress(0);
+    Bridge().AddMessage("Operation Ended Successfully");
+    ClosePort();
+    Bridge().EndOperation();
+}
+
+void CFlashProgrammerHciInterface::Run() {
+    deviceType = 0;
+    OperationParameters parameters;
+    parameters.autoMuxCs = false;
+    parameters.portSelection = MakePortSelection(PortType::Serial, 1);
+    if (!Bridge().GetParameters(parameters)) {
+        Bridge().ShowApplicationMessage("Internal: Didn't get parameters.");
+        EndFailed();
+        return;
+    }
+    scriptText.clear();
+    lastErrorText.clear();
+    if (SequenceNeedsFile(parameters) && parameters.hexFileName.empty()) {
+        Bridge().ShowMessageBox("Please Select a file name ", "", MessageKind::Information);
+        EndFailed();
+        return;
+    }
+    Bridge().ClearMessages();
+    if (!OpenPort(parameters.portSelection)) {
+        Bridge().AddMessage("ERROR : Initialization failed!!!");
+        EndFailed();
+        return;
+    }
+    if (SequenceReadsVersion(parameters)) {
+        QueryVersion(parameters);
+        return;
+    }
+    if (!PrepareDevice(parameters))
+        return;
+    if (!RunSequence(parameters))
+        return;
+    // The script is the only product of Script File mode: losing it is a failure.
+    if (!scriptText.empty() && !SaveScript()) {
+        Bridge().SetProgress(0);
+        EndFailed();
+        return;
+    }
+    EndSuccessfully();
+}
+
+// An index outside the flash type's sequences runs nothing.
+bool CFlashProgrammerHciInterface::RunSequence(const OperationParameters& parameters) {
+    const auto& sequences = parameters.flashType.sequences;
+    if (parameters.sequenceIndex < sequences.size()) {
+        for (const std::string& name : sequences[parameters.sequenceIndex].actionItemNames) {
+            bool ok = RunItem(parameters.flashType.actionItems, name, parameters);
+            if (ok && lastErrorText.empty())
+                continue;
+            if (!lastErrorText.empty())
+                Bridge().AddMessage(lastErrorText);
+            Bridge().AddMessage("Operation failed");
+            Bridge().SetProgress(0);
+            ClosePort();
+            Bridge().EndOperation();
+            return false;
+        }
+    }
+    return true;
+}
+
+// False only when the user named a file and it could not be written completely; a cancelled
+// Save As is the user's choice.
+bool CFlashProgrammerHciInterface::SaveScript() {
+    scriptText += "Send_HCI_VS_HW_Reset 0xFE39\r\nSleep 300\r\n\r\n";
+    std::optional<std::string> fileName = Bridge().ChooseScriptFile();
+    if (!fileName)
+        return true;
+    if (WriteFileSafely(*fileName, scriptText))
+        return true;
+    Bridge().ShowApplicationMessage("Failed writing file");
+    return false;
+}
+
+bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection) {
+    switch (static_cast<PortType>(PortTypeOf(portSelection))) {
+    case PortType::Script:
+        portType = PortType::Script;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CFlashProgrammerHciInterface::ClosePort() {
+    portType = PortType::None;
+}

@@ -1,0 +1,137 @@
+#include "ChildProcess.h"
+#include "EngineFixture.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+std::string RegisterWrite(const char* address, const char* value) {
+    return std::string("Send_HCI_VS_Write_Hardware_Register 0xFF01, ") + address + ", " + value +
+           "\r\nWait_HCI_Command_Complete_VS_Write_Hardware_Register_Event 5000, any, "
+           "HCI_VS_Write_Hardware_Register, 0x00\r\n\r\n";
+}
+
+TEST_F(EngineTest, ARegisterWriteSequenceBecomesAScript) {
+    Configure({"Unlock", "Erase"},
+              {{"Unlock", {Step("write", 0xAAAA, 0xAAAA), Step("write", 0x5554, 0x5555)}},
+               {"Erase", {Step("  write", 0x00010000, 0x12343030)}}});
+    Run();
+    EXPECT_EQ(Script(), kLoaderScript + RegisterWrite("0x0000aaaa", "0xaaaa") +
+                            RegisterWrite("0x00005554", "0x5555") +
+                            RegisterWrite("0x00010000", "0x3030") + kScriptEnd);
+    EXPECT_THAT(dialog.lines, ElementsAre("Reading Boot File to Local Buffer",
+                                          "Writing Boot to RAM", "Operation Ended Successfully"));
+    EXPECT_EQ(dialog.endOperations, 1);
+    EXPECT_EQ(dialog.progress.back(), 0);
+}
+
+TEST_F(EngineTest, ALoadSequenceWritesTheImageAtTheLoadAddress) {
+    WriteWholeFile(dialog.parameters.hexFileName, HexLine(0, 0x0100, {0x01, 0x02, 0x03, 0x04}) +
+                                                      HexLine(0, 0x0104, {0xAB, 0x12}) + kHexEnd);
+    Configure({"Load"}, {{"Load", {Step("load", 0x00800000)}}});
+    Run();
+    EXPECT_EQ(Script(),
+              kLoaderScript +
+                  "Send_HCI_VS_Write_Memory_Block 0xFF05, 0x00800100, 0x06, \"0201040312AB\"\r\n"
+                  "Wait_HCI_Command_Complete_VS_Write_Memory_Block_Event 5000, any, "
+                  "HCI_VS_Write_Memory_Block, 0x00\r\n\r\n" +
+                  kScriptEnd);
+    EXPECT_THAT(dialog.lines, ElementsAre("Reading Boot File to Local Buffer",
+                                          "Writing Boot to RAM", "Reading file to local buffer",
+                                          "Loading 100%", "Operation Ended Successfully"));
+}
+
+TEST_F(EngineTest, AVersionQueryInScriptModeEndsAtOnceAndSavesNothing) {
+    Configure({"Version"}, {{"Version", {Step("version")}}});
+    Run();
+    EXPECT_THAT(dialog.lines, ElementsAre("Operation Ended Successfully"));
+    EXPECT_EQ(dialog.saveDialogs, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("script.txt")));
+}
+
+TEST_F(EngineTest, CommandsTheScriptCannotExpressFailWithTheirText) {
+    struct Case {
+        const char* keyword;
+        const char* text;
+    };
+    for (Case c : {Case{"program", "Send_HCI_VS_Program_Memory_Block not supported"},
+                   Case{"verify", "Send_HCI_VS_Read_Memory_Block not supported"},
+                   Case{"wait", "Send_HCI_Wait_Flush_Busy not supported"}}) {
+        WriteWholeFile(dialog.parameters.hexFileName, HexImage(0, {1, 2}));
+        dialog.lines.clear();
+        dialog.saveDialogs = 0;
+        Configure({"Item"}, {{"Item", {Step(c.keyword, 5)}}});
+        Run();
+        ASSERT_GE(dialog.lines.size(), 2u);
+        EXPECT_EQ(dialog.lines[dialog.lines.size() - 2], c.text) << c.keyword;
+        EXPECT_EQ(dialog.lines.back(), "Operation failed");
+        EXPECT_EQ(dialog.saveDialogs, 0) << c.keyword;
+    }
+}
+
+TEST_F(EngineTest, ACancelledSaveStillEndsSuccessfully) {
+    Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
+    dialog.scriptFile.reset();
+    Run();
+    EXPECT_EQ(dialog.saveDialogs, 1);
+    EXPECT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+}
+
+TEST_F(EngineTest, AScriptThatCannotBeWrittenFailsAndKeepsTheOldFile) {
+    Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
+    WriteWholeFile(dir.File("script.txt"), "old script");
+    int status = RunWithFileSizeLimit(100, [this] {
+        Run();
+        return dialog.lines.back() == "Operation failed" && dialog.boxes.size() == 1 &&
+                       dialog.boxes[0].text == "Failed writing file"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Script(), "old script");
+
+    dialog.scriptFile = dir.File("no/such/folder/script.txt");
+    Run();
+    EXPECT_EQ(dialog.lines.back(), "Operation failed");
+}
+
+TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
+    Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
+    for (PortSelection port :
+         {PortSelection{0}, PortSelection{4}, PortSelection{0x10001}, PortSelection{0x10002}}) {
+        dialog.parameters.portSelection = port;
+        Run();
+        EXPECT_THAT(dialog.lines,
+                    ElementsAre("ERROR : Initialization failed!!!", "Operation failed"))
+            << port;
+    }
+}
+
+TEST_F(EngineTest, AFileIsNeededBeforeAnythingHappens) {
+    Configure({"Read"}, {{"Read", {Step("read", 0, 0x100)}}});
+    dialog.parameters.hexFileName.clear();
+    dialog.lines = {"previous line"};
+    Run();
+    ASSERT_EQ(dialog.boxes.size(), 1u);
+    EXPECT_EQ(dialog.boxes[0].text, "Please Select a file name ");
+    EXPECT_EQ(dialog.boxes[0].kind, MessageKind::Information);
+    EXPECT_THAT(dialog.lines, ElementsAre("previous line", "Operation failed"));
+}
+
+TEST_F(EngineTest, ASequenceIndexOutsideTheTypeRunsNothing) {
+    Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
+    dialog.parameters.sequenceIndex = 255;
+    Run();
+    EXPECT_EQ(Script(), kLoaderScript + kScriptEnd);
+    EXPECT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+}
+
+TEST_F(EngineTest, WithoutADialogTheOperationEndsAtOnce) {
+    CFlashProgrammerGuiInterface::Instance().SetDialog(nullptr);
+    testing::internal::CaptureStderr();
+    Run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Corvane: Internal: Didn't get parameters.\n");
+}
+
+} // namespace

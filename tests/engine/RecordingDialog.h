@@ -1,0 +1,55 @@
+#pragma once
+
+#include "EngineDialog.h"
+#include "OperationParameters.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A front end that answers from fields and records what the engine showed, the progress list
+// kept exactly as a list control would keep it.
+class RecordingDialog : public EngineDialog {
+  public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        MessageKind kind;
+    };
+
+    bool GetParameters(OperationParameters& out) override {
+        out = parameters;
+        return true;
+    }
+    void ClearMessages() override {
+        lines.clear();
+        progress.push_back(0);
+    }
+    void AddMessage(const std::string& text) override { lines.push_back(text); }
+    void ReplaceLastMessage(const std::string& text) override {
+        if (!lines.empty())
+            lines.pop_back();
+        lines.push_back(text);
+    }
+    MessageButton ShowMessage(const std::string& text, const std::string& caption,
+                              MessageKind kind) override {
+        boxes.push_back({text, caption, kind});
+        return kind == MessageKind::Question ? answer : MessageButton::Ok;
+    }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void EndOperation() override { ++endOperations; }
+    std::optional<std::string> ChooseScriptFile() override {
+        ++saveDialogs;
+        return scriptFile;
+    }
+
+    OperationParameters parameters;
+    MessageButton answer = MessageButton::Yes;
+    std::optional<std::string> scriptFile;
+
+    std::vector<std::string> lines;
+    std::vector<Box> boxes;
+    std::vector<int> progress;
+    int endOperations = 0;
+    int saveDialogs = 0;
+};
