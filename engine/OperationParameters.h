@@ -12,6 +12,9 @@ struct OperationParameters {
     bool autoMuxCs = false;
     std::string hexFileName;
     PortSelection portSelection = MakePortSelection(PortType::Serial, 1);
+    // Serial ports are named by their device path (/dev/ttyUSB0); the selection's number is
+    // then only the entry's place in the port list.
+    std::string serialDevice;
     std::uint8_t sequenceIndex = 0;
     FlashType flashType;
 };

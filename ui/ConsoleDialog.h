@@ -1,0 +1,50 @@
+#pragma once
+
+#include "EngineDialog.h"
+#include "OperationParameters.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// The terminal front end's side of the engine: the progress list on standard output, message
+// boxes on standard error, questions answered by an option or on the terminal.
+class ConsoleDialog : public EngineDialog {
+  public:
+    struct Options {
+        OperationParameters parameters;
+        std::optional<MessageButton> answer; // --yes or --no
+        std::optional<std::string> scriptFile;
+        bool interactive = false; // questions and pauses on the terminal
+        bool liveOutput = false;  // running lines rewritten in place, with a progress bar
+    };
+
+    ConsoleDialog(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
+
+    bool GetParameters(OperationParameters& parameters) override;
+    void ClearMessages() override;
+    void AddMessage(const std::string& text) override;
+    void ReplaceLastMessage(const std::string& text) override;
+    MessageButton ShowMessage(const std::string& text, const std::string& caption,
+                              MessageKind kind) override;
+    void SetProgress(int percent) override;
+    void EndOperation() override;
+    std::optional<std::string> ChooseScriptFile() override;
+
+    // Writes the last line in its final form; called once the operation is over.
+    void Finish();
+    bool EndedSuccessfully() const { return lastLine_ == "Operation Ended Successfully"; }
+
+  private:
+    void DrawLastLine();
+    void PrintLastLine();
+    std::string ReadAnswer();
+
+    Options options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::FILE* in_;
+    std::optional<std::string> pending_; // the last line, not yet final
+    std::string lastLine_;
+    int progress_ = 0;
+};

@@ -1,0 +1,201 @@
+#include "CorvaneCommandLine.h"
+
+#include "AutoResetEvent.h"
+#include "CFlashProgrammerCoreThread.h"
+#include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerXmlHandler.h"
+#include "ConsoleDialog.h"
+#include "CorvaneSettings.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <future>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kDescription =
+    "Runs one sequence of the configuration on a board, from a terminal.\n"
+    "\n"
+    "PORT is a serial device path (/dev/ttyUSB0), \"script\" to write the commands as a script\n"
+    "file instead, or jtag:1 to jtag:3 for a JTAG cable on LPT1 to LPT3. TYPE and SEQUENCE are\n"
+    "names from the configuration (see --list); put them in quotes when they hold blanks.\n"
+    "\n"
+    "The progress list goes to standard output: on a terminal the running lines are rewritten\n"
+    "in place with a progress bar, otherwise each line is written once in its final form.\n"
+    "Messages go to standard error as \"Information: ...\", \"Warning: ...\" or \"Error: ...\".\n"
+    "Questions are answered by --yes or --no, or asked on the terminal; with neither and no\n"
+    "terminal the answer is No. In script mode the script is saved to --script-out.\n"
+    "\n"
+    "The configuration is Data/Corvane.xml in the current folder or under the install folder,\n"
+    "unless --config names one. Boot loaders are always looked up in the Data folder.\n"
+    "\n"
+    "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
+    "arguments.";
+
+struct Choice {
+    std::optional<ConsoleDialog::Options> options;
+    int status = 0;
+};
+
+QByteArray HelpText(const QCommandLineParser& parser) {
+    return parser.helpText().replace("<executable_name>", "corvane-cli").toUtf8();
+}
+
+int UsageError(const QCommandLineParser& parser, std::FILE* err, const std::string& problem) {
+    std::fprintf(err, "corvane-cli: %s\n\n%s", problem.c_str(), HelpText(parser).constData());
+    return 2;
+}
+
+std::optional<OperationParameters> ParsePort(const std::string& port,
+                                             OperationParameters parameters) {
+    if (port == "script") {
+        parameters.portSelection = MakePortSelection(PortType::Script, 0);
+    } else if (port.starts_with("jtag:")) {
+        std::string lpt = port.substr(5);
+        if (lpt != "1" && lpt != "2" && lpt != "3")
+            return std::nullopt;
+        parameters.portSelection =
+            MakePortSelection(PortType::Jtag, static_cast<std::uint16_t>(lpt[0] - '1'));
+    } else if (!port.empty()) {
+        parameters.portSelection = MakePortSelection(PortType::Serial, 0);
+        parameters.serialDevice = port;
+    } else {
+        return std::nullopt;
+    }
+    return parameters;
+}
+
+std::string Names(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += "\n  " + name;
+    return text;
+}
+
+void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
+    std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
+    for (const FlashType& type : config.FlashTypes()) {
+        std::fprintf(out, "\n%s\n", type.name.c_str());
+        for (const SequenceItem& sequence : type.sequences)
+            std::fprintf(out, "    %s\n", sequence.name.c_str());
+    }
+}
+
+int RunOperation(ConsoleDialog& dialog) {
+    auto& bridge = CFlashProgrammerGuiInterface::Instance();
+    bridge.SetDialog(&dialog);
+    AutoResetEvent go;
+    CFlashProgrammerCoreThread worker(go, InstallFolder);
+    std::promise<void> done;
+    worker.OnOperationDone([&done] { done.set_value(); });
+    worker.Start();
+    go.Set();
+    done.get_future().wait();
+    worker.Stop();
+    bridge.SetDialog(nullptr);
+    dialog.Finish();
+    return dialog.EndedSuccessfully() ? 0 : 1;
+}
+
+} // namespace
+
+int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+                          std::FILE* in) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    QCommandLineOption config("config", "Use the configuration FILE.", "FILE");
+    QCommandLineOption list("list", "List the memory types and their sequences, and exit.");
+    QCommandLineOption port("port", "The port: a serial device path, script or jtag:1..3.", "PORT");
+    QCommandLineOption type("type", "The memory type, by name.", "TYPE");
+    QCommandLineOption sequence("sequence", "The sequence of that type, by name.", "SEQUENCE");
+    QCommandLineOption hex("hex", "The HEX file to program, load, verify or read into.", "FILE");
+    QCommandLineOption manual("manual-cs0",
+                              "Ask to move the MUX_CS jumper instead of driving it with DTR.");
+    QCommandLineOption scriptOut("script-out", "Save the script of script mode to FILE.", "FILE");
+    QCommandLineOption yes("yes", "Answer Yes to every question.");
+    QCommandLineOption no("no", "Answer No to every question.");
+    parser.addOptions({help, config, list, port, type, sequence, hex, manual, scriptOut, yes, no});
+
+    QStringList args;
+    for (const auto& argument : arguments)
+        args << QString::fromStdString(argument);
+    if (!parser.parse(args))
+        return UsageError(parser, err, parser.errorText().toStdString());
+    if (parser.isSet(help)) {
+        std::fputs(HelpText(parser).constData(), out);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(parser, err, "unexpected argument");
+    if (parser.isSet(yes) && parser.isSet(no))
+        return UsageError(parser, err, "--yes and --no exclude each other");
+    if (!parser.isSet(list) &&
+        !(parser.isSet(port) && parser.isSet(type) && parser.isSet(sequence)))
+        return UsageError(parser, err, "name --port, --type and --sequence, or --list");
+
+    CFlashProgrammerXmlHandler configuration;
+    bool loaded = parser.isSet(config) ? configuration.LoadFile(parser.value(config).toStdString())
+                                       : configuration.Load(InstallFolder);
+    if (!loaded) {
+        std::fputs("Error: Cannot Find XML file\n", err);
+        return 1;
+    }
+    if (parser.isSet(list)) {
+        ListTypes(configuration, out);
+        return 0;
+    }
+
+    ConsoleDialog::Options options;
+    std::optional<OperationParameters> parameters =
+        ParsePort(parser.value(port).toStdString(), options.parameters);
+    if (!parameters)
+        return UsageError(parser, err, "unknown port \"" + parser.value(port).toStdString() + "\"");
+    options.parameters = *parameters;
+
+    const auto& types = configuration.FlashTypes();
+    std::string typeName = parser.value(type).toStdString();
+    auto chosenType = std::find_if(types.begin(), types.end(),
+                                   [&](const FlashType& t) { return t.name == typeName; });
+    if (chosenType == types.end()) {
+        std::vector<std::string> names;
+        for (const FlashType& t : types)
+            names.push_back(t.name);
+        std::fprintf(err, "corvane-cli: unknown memory type \"%s\"; the types are:%s\n",
+                     typeName.c_str(), Names(names).c_str());
+        return 2;
+    }
+    std::string sequenceName = parser.value(sequence).toStdString();
+    const auto& sequences = chosenType->sequences;
+    auto chosenSequence =
+        std::find_if(sequences.begin(), sequences.end(),
+                     [&](const SequenceItem& s) { return s.name == sequenceName; });
+    if (chosenSequence == sequences.end() || sequences.size() > 255) {
+        std::vector<std::string> names;
+        for (const SequenceItem& s : sequences)
+            names.push_back(s.name);
+        std::fprintf(err, "corvane-cli: unknown sequence \"%s\" of \"%s\"; its sequences are:%s\n",
+                     sequenceName.c_str(), typeName.c_str(), Names(names).c_str());
+        return 2;
+    }
+
+    options.parameters.flashType = *chosenType;
+    options.parameters.sequenceIndex =
+        static_cast<std::uint8_t>(chosenSequence - sequences.begin());
+    options.parameters.hexFileName = parser.value(hex).toStdString();
+    options.parameters.autoMuxCs = !parser.isSet(manual);
+    if (parser.isSet(yes))
+        options.answer = MessageButton::Yes;
+    if (parser.isSet(no))
+        options.answer = MessageButton::No;
+    if (parser.isSet(scriptOut))
+        options.scriptFile = parser.value(scriptOut).toStdString();
+    options.interactive = isatty(fileno(in)) && isatty(fileno(err));
+    options.liveOutput = isatty(fileno(out));
+
+    ConsoleDialog dialog(std::move(options), out, err, in);
+    return RunOperation(dialog);
+}
