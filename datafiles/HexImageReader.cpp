@@ -141,11 +141,16 @@ Step AtRecord(std::size_t& position, bool& done) {
     return Step::kGoOn;
 }
 
+// A record's bytes come from its own line: a byte count that runs past the LF is a format error
+// there, before anything of the next line is taken for data.
 Step InData(std::size_t& position, const BlockOut& out) {
     BlockReaderState& state = blockReaderState;
     if (!Available(position, 2))
         return Step::kReturnFalse;
-    out.block[out.length++] = hexdigits::DecodeByte(At(position));
+    const char* digits = At(position);
+    if (digits[0] == '\n' || digits[1] == '\n')
+        return Step::kReturnFalse;
+    out.block[out.length++] = hexdigits::DecodeByte(digits);
     position += 2;
     ++state.bytesTaken;
     bool recordDone = state.bytesTaken == state.recordLength;
