@@ -5,7 +5,8 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/trellon bin/trellon-cli share/applications/trellon.desktop \
+for file in bin/trellon bin/trellon-cli bin/corvane-cli share/corvane/Data/Corvane.xml \
+    share/corvane/Data/Vantorel3.hex share/applications/trellon.desktop \
     share/icons/hicolor/scalable/apps/trellon.svg; do
     [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done

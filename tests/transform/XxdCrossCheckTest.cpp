@@ -1,5 +1,6 @@
 // The bytes of the array forms must be the very bytes of the packets, as xxd -i prints them.
 #include "BtsFixture.h"
+#include "CommandOutput.h"
 #include "TempDir.h"
 #include "TransformScript.h"
 
@@ -22,18 +23,6 @@ std::vector<std::string> HexBytes(const std::string& text) {
     return bytes;
 }
 
-std::string XxdInclude(const std::string& path) {
-    std::string output;
-    std::FILE* pipe = popen(("xxd -i < '" + path + "'").c_str(), "r");
-    if (!pipe)
-        return output;
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-        output.append(chunk, n);
-    pclose(pipe);
-    return output;
-}
-
 TEST(XxdCrossCheck, ArrayFormsHoldThePacketBytes) {
     std::mt19937 random(7);
     std::vector<std::uint8_t> all;
@@ -49,7 +38,8 @@ TEST(XxdCrossCheck, ArrayFormsHoldThePacketBytes) {
     script.WriteTo(dir.File("s.bts"));
     WriteWholeFile(dir.File("payload.bin"), std::string(all.begin(), all.end()));
 
-    std::vector<std::string> expected = HexBytes(XxdInclude(dir.File("payload.bin")));
+    std::vector<std::string> expected =
+        HexBytes(CommandOutput("xxd -i < '" + dir.File("payload.bin") + "'"));
     ASSERT_EQ(expected.size(), all.size()) << "xxd -i gave no usable output";
     for (OutputForm form : {OutputForm::SingleArray, OutputForm::DoubleArray}) {
         TransformOptions options{form, true, true, dir.File("s.bts")};
