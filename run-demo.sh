@@ -25,6 +25,16 @@ show "A Norvik tester procedure, saved with LF line ends" \
     "$cli --form norvik -o $out/init.script $script && head -n 16 $out/init.script && echo ..."
 show "All packet bytes as one list" "$cli --form data $script; echo"
 
+# Corvane finds Data/Corvane.xml and the boot loaders in the current folder first.
+corvane=../build/ui/corvane-cli
+type="16-bit NOR flash, 1 MB (16 sectors of 64 KB)"
+cd resources
+show "Corvane's memory types and sequences" "$corvane --list"
+show "Loading the sample image into the board's RAM, written as a script file" \
+    "$corvane --port script --type \"$type\" --sequence \"Load into RAM\" --hex samples/firmware.hex --script-out $out/load.txt"
+show "The script's first commands" "tr -d '\r' < $out/load.txt | head -n 12 && echo ..."
+cd ..
+
 echo
 echo "The dialog: build/transform/trellon (needs a display; on a headless machine:"
 echo "  apt-get install -y xvfb, then xvfb-run build/transform/trellon)."
