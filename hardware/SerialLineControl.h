@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 // The terminal calls of the serial port: line settings and modem lines. A pseudo-terminal has
