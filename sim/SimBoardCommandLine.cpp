@@ -143,6 +143,6 @@ const char* SimBoardUsage() {
            "      status:OP=SS[@N]     Command Complete with status SS instead\n"
            "      bad-indicator:OP[@N] the answer starts with 0x02 instead of 0x04\n"
            "      short:OP[@N]         the answer lacks its last byte\n"
-           "      hangup-after:N       the line is closed after N commands\n"
+           "      hangup-after:N       the line is closed when a command follows the Nth\n"
            "  --help                 this text\n";
 }

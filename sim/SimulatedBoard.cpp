@@ -92,6 +92,11 @@ void SimulatedBoard::ProcessInput() {
 
 void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* params,
                                    std::size_t length) {
+    // The line goes when the next command comes: by then the host has read every answer.
+    if (config_.faults.hangUpAfter != 0 && commandsHandled_ >= config_.faults.hangUpAfter) {
+        lineClosed_ = true;
+        return;
+    }
     std::optional<CommandFault> fault = config_.faults.For(opcode, ++occurrences_[opcode]);
     auto faultIs = [&fault](FaultKind kind) { return fault && fault->kind == kind; };
     if (faultIs(FaultKind::HardwareError)) {
@@ -107,8 +112,6 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
             Emit(std::move(answer.event), fault);
     }
     ++commandsHandled_;
-    if (config_.faults.hangUpAfter != 0 && commandsHandled_ >= config_.faults.hangUpAfter)
-        lineClosed_ = true;
 }
 
 void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
