@@ -1,0 +1,91 @@
+#include "BoardFaults.h"
+
+#include "HciPackets.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return std::nullopt;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (*end != '\0' || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<FaultKind> KindNamed(const std::string& name) {
+    if (name == "silent")
+        return FaultKind::Silent;
+    if (name == "hardware-error")
+        return FaultKind::HardwareError;
+    if (name == "status")
+        return FaultKind::Status;
+    if (name == "bad-indicator")
+        return FaultKind::BadIndicator;
+    if (name == "short")
+        return FaultKind::Short;
+    return std::nullopt;
+}
+
+// "OP[=SS][@N]" of a command fault.
+bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
+    fault.kind = kind;
+    if (std::size_t at = text.find('@'); at != std::string::npos) {
+        auto occurrence = ParseNumber(text.substr(at + 1), 1000000);
+        if (!occurrence || *occurrence == 0)
+            return false;
+        fault.occurrence = static_cast<unsigned>(*occurrence);
+        text.erase(at);
+    }
+    std::size_t equals = text.find('=');
+    if ((kind == FaultKind::Status) != (equals != std::string::npos))
+        return false;
+    if (kind == FaultKind::Status) {
+        auto status = ParseNumber(text.substr(equals + 1), 0xFF);
+        if (!status || *status == hci::kStatusSuccess)
+            return false;
+        fault.status = static_cast<std::uint8_t>(*status);
+        text.erase(equals);
+    }
+    auto opcode = ParseNumber(text, 0xFFFF);
+    if (!opcode)
+        return false;
+    fault.opcode = static_cast<std::uint16_t>(*opcode);
+    return true;
+}
+
+} // namespace
+
+std::optional<CommandFault> BoardFaults::For(std::uint16_t opcode, unsigned occurrence) const {
+    for (const CommandFault& fault : commandFaults)
+        if (fault.opcode == opcode && (fault.occurrence == 0 || fault.occurrence == occurrence))
+            return fault;
+    if (opcode == hci::kReset && occurrence < resetAnsweredAt)
+        return CommandFault{FaultKind::Silent, opcode};
+    return std::nullopt;
+}
+
+bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) {
+    std::size_t colon = text.find(':');
+    std::string name = text.substr(0, colon);
+    std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (name == "reset-at" || name == "hangup-after") {
+        auto count = ParseNumber(argument, 1000000);
+        if (count && *count != 0) {
+            (name == "reset-at" ? faults.resetAnsweredAt : faults.hangUpAfter) =
+                static_cast<unsigned>(*count);
+            return true;
+        }
+    } else if (auto kind = KindNamed(name)) {
+        CommandFault fault{};
+        if (ParseCommandFault(*kind, argument, fault)) {
+            faults.commandFaults.push_back(fault);
+            return true;
+        }
+    }
+    error = "malformed fault \"" + text + "\"";
+    return false;
+}

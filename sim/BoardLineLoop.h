@@ -1,0 +1,11 @@
+#pragma once
+
+#include "SimulatedBoard.h"
+
+#include <csignal>
+
+// Carries bytes between the board and its end of the line until stopRequested is set (by a
+// signal that only ppoll lets in, through waitMask) or the board's line-closing fault strikes.
+// With pace, both directions run at the 115200-baud line rate.
+void ServeBoardOnLine(SimulatedBoard& board, int fd, bool pace,
+                      const volatile std::sig_atomic_t& stopRequested, const sigset_t& waitMask);

@@ -1,0 +1,26 @@
+#include "LineQueue.h"
+
+#include <algorithm>
+
+void LineQueue::Push(std::vector<std::uint8_t> bytes, SimClock::time_point now) {
+    if (bytes.empty())
+        return;
+    lineFreeAt_ =
+        std::max(lineFreeAt_, now) + byteTime_ * static_cast<SimClock::duration::rep>(bytes.size());
+    chunks_.push_back({lineFreeAt_, std::move(bytes)});
+}
+
+std::vector<std::uint8_t> LineQueue::TakeDue(SimClock::time_point now) {
+    std::vector<std::uint8_t> due;
+    while (!chunks_.empty() && chunks_.front().due <= now) {
+        due.insert(due.end(), chunks_.front().bytes.begin(), chunks_.front().bytes.end());
+        chunks_.pop_front();
+    }
+    return due;
+}
+
+std::optional<SimClock::time_point> LineQueue::NextDue() const {
+    if (chunks_.empty())
+        return std::nullopt;
+    return chunks_.front().due;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "NorFlash.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// One direction of a serial line: bytes pushed in are due once the line, busy with what came
+// before, has carried them. A byte time of zero makes everything due at once.
+class LineQueue {
+  public:
+    explicit LineQueue(SimClock::duration byteTime) : byteTime_(byteTime) {}
+
+    void Push(std::vector<std::uint8_t> bytes, SimClock::time_point now);
+    // The bytes due by now, in order.
+    std::vector<std::uint8_t> TakeDue(SimClock::time_point now);
+    std::optional<SimClock::time_point> NextDue() const;
+    bool Empty() const { return chunks_.empty(); }
+
+  private:
+    struct Chunk {
+        SimClock::time_point due;
+        std::vector<std::uint8_t> bytes;
+    };
+    SimClock::duration byteTime_;
+    SimClock::time_point lineFreeAt_{};
+    std::deque<Chunk> chunks_;
+};
+
+// 10 bits (start, 8 data, stop) at 115200 baud.
+constexpr SimClock::duration kByteTimeAt115200 = std::chrono::nanoseconds(86806);

@@ -1,0 +1,148 @@
+#include "SimBoardCommandLine.h"
+
+#include "VersionWord.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr std::uint32_t kDefaultFlashSize = 1u << 20;
+constexpr std::uint32_t kDefaultSectorSize = 64u << 10;
+constexpr unsigned long kMaxEraseTimeMs = 600000;
+
+std::optional<unsigned long> Number(const std::string& text, unsigned long limit) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return std::nullopt;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (*end != '\0' || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+struct RawOptions {
+    std::optional<unsigned long> versionWord, family, major, minor, eraseTimeMs;
+    std::optional<std::uint32_t> flashSize;
+    std::optional<FlashGeometry> sectors;
+};
+
+bool TakeValue(const std::string& name, const std::string& value, RawOptions& raw,
+               SimBoardOptions& options, std::string& error) {
+    auto numberInto = [&](std::optional<unsigned long>& field, unsigned long limit) {
+        field = Number(value, limit);
+        return field.has_value();
+    };
+    bool good = true;
+    if (name == "--version-word")
+        good = numberInto(raw.versionWord, 0xFFFF);
+    else if (name == "--family")
+        good = numberInto(raw.family, 31);
+    else if (name == "--major")
+        good = numberInto(raw.major, 7);
+    else if (name == "--minor")
+        good = numberInto(raw.minor, 127);
+    else if (name == "--erase-time-ms")
+        good = numberInto(raw.eraseTimeMs, kMaxEraseTimeMs);
+    else if (name == "--flash-size")
+        good = (raw.flashSize = ParseByteSize(value)).has_value();
+    else if (name == "--sectors")
+        good = (raw.sectors = ParseSectorLayout(value)).has_value();
+    else if (name == "--fault")
+        return AddFault(value, options.board.faults, error);
+    else if (name == "--dump")
+        options.dumpPath = value;
+    else if (name == "--link")
+        options.linkPath = value;
+    else {
+        error = "unknown option " + name;
+        return false;
+    }
+    if (!good)
+        error = "bad value \"" + value + "\" for " + name;
+    return good;
+}
+
+bool ApplyVersion(const RawOptions& raw, BoardConfig& board, std::string& error) {
+    bool byParts = raw.family || raw.major || raw.minor;
+    if (raw.versionWord && byParts) {
+        error = "give either --version-word or --family, --major and --minor";
+        return false;
+    }
+    if (raw.versionWord)
+        board.versionWord = static_cast<std::uint16_t>(*raw.versionWord);
+    else if (byParts && !raw.family) {
+        error = "--major and --minor need --family";
+        return false;
+    } else if (byParts)
+        board.versionWord = *EncodeVersionWord(static_cast<unsigned>(*raw.family),
+                                               static_cast<unsigned>(raw.major.value_or(0)),
+                                               static_cast<unsigned>(raw.minor.value_or(0)));
+    return true;
+}
+
+bool ApplyFlash(const RawOptions& raw, BoardConfig& board, std::string& error) {
+    std::uint32_t size = raw.flashSize.value_or(kDefaultFlashSize);
+    if (raw.sectors && raw.flashSize && raw.sectors->Size() != *raw.flashSize) {
+        error = "--sectors does not add up to --flash-size";
+        return false;
+    }
+    if (!raw.sectors && (size == 0 || size % kDefaultSectorSize != 0 || size > kMaxFlashSize)) {
+        error = "--flash-size must be a multiple of 64K up to 64M";
+        return false;
+    }
+    board.geometry = raw.sectors ? *raw.sectors : UniformFlashGeometry(size, kDefaultSectorSize);
+    if (raw.eraseTimeMs)
+        board.eraseTime = std::chrono::milliseconds(*raw.eraseTimeMs);
+    return true;
+}
+
+} // namespace
+
+bool ParseSimBoardCommandLine(const std::vector<std::string>& arguments, SimBoardOptions& options,
+                              std::string& error) {
+    RawOptions raw;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (name == "--pace") {
+            options.pace = true;
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown option " + name;
+            return false;
+        }
+        if (!TakeValue(name, arguments[++i], raw, options, error))
+            return false;
+    }
+    return ApplyVersion(raw, options.board, error) && ApplyFlash(raw, options.board, error);
+}
+
+const char* SimBoardUsage() {
+    return "Usage: corvane-sim-board [options]\n"
+           "A simulated Bluetooth controller board on a pseudo-terminal. Prints the terminal's\n"
+           "path on one line and serves HCI until SIGTERM or SIGINT.\n"
+           "\n"
+           "  --version-word 0xWWWW  the version word it reports (default 0x1138)\n"
+           "  --family N --major N --minor N\n"
+           "                         the same by its parts (family 0-31, major 0-7, minor 0-127)\n"
+           "  --flash-size SIZE      NOR flash size, a multiple of 64K (default 1M)\n"
+           "  --sectors LAYOUT       sector layout instead, e.g. 8K*8,64K*15 (default 64K each)\n"
+           "  --erase-time-ms N      how long an erase runs (default 1500)\n"
+           "  --pace                 send at the 115200-baud line rate (10 bits a byte)\n"
+           "  --link PATH            also make PATH a symbolic link to the terminal\n"
+           "  --dump FILE            write the flash as Intel HEX on exit (words high byte first)\n"
+           "  --fault SPEC           misbehave, for tests (repeatable); SPEC is one of\n"
+           "      reset-at:N           HCI_Reset answered only from its Nth try on\n"
+           "      silent:OP[@N]        no answer to opcode OP (every time, or its Nth time)\n"
+           "      hardware-error:OP[@N]  a Hardware Error event instead of the answer\n"
+           "      status:OP=SS[@N]     Command Complete with status SS instead\n"
+           "      bad-indicator:OP[@N] the answer starts with 0x02 instead of 0x04\n"
+           "      short:OP[@N]         the answer lacks its last byte\n"
+           "      hangup-after:N       the line is closed when a command follows the Nth\n"
+           "  --help                 this text\n";
+}

@@ -1,0 +1,129 @@
+// The NOR flash model's command set, on a clock the test moves.
+#include "NorFlash.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Writes = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+
+const Writes kUnlock = {{0xAAAA, 0xAAAA}, {0x5554, 0x5555}};
+
+Writes Then(Writes first, const Writes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class NorFlashModel : public ::testing::Test {
+  protected:
+    // Sectors: 4 of 8 KB, then 3 of 64 KB.
+    NorFlash flash{FlashGeometry{{8192, 8192, 8192, 8192, 65536, 65536, 65536}}, 100ms,
+                   [this] { return now; }};
+    SimClock::time_point now{};
+
+    void Bus(const Writes& writes) {
+        for (auto [address, value] : writes)
+            flash.WriteBus(address, value);
+    }
+    void ProgramEverywhere(std::uint16_t word) {
+        for (std::uint32_t address = 0; address < flash.Size(); address += 0x1000)
+            flash.ProgramWord(address, word);
+    }
+};
+
+TEST_F(NorFlashModel, ProgramsAWordOnlyAfterTheFullCommand) {
+    struct Case {
+        const char* name;
+        Writes writes;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {"unlock, program", Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x2000, 0x1234}}), 0x1234},
+        {"low byte decides",
+         {{0xAAAA, 0x00AA}, {0x5554, 0x0055}, {0xAAAA, 0x00A0}, {0x2000, 0x1234}},
+         0x1234},
+        {"no unlock", {{0xAAAA, 0xA0A0}, {0x2000, 0x1234}}, 0xFFFF},
+        {"wrong second unlock address",
+         {{0xAAAA, 0xAAAA}, {0x5556, 0x5555}, {0xAAAA, 0xA0A0}, {0x2000, 0x1234}},
+         0xFFFF},
+        {"reset between", Then(kUnlock, {{0xAAAA, 0xF0F0}, {0x2000, 0x1234}}), 0xFFFF},
+        {"one word per command", Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x2002, 0}, {0x2000, 0x1234}}),
+         0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NorFlash fresh(FlashGeometry{{65536}}, 100ms, [this] { return now; });
+        for (auto [address, value] : c.writes)
+            fresh.WriteBus(address, value);
+        EXPECT_EQ(fresh.WordAt(0x2000), c.expected);
+    }
+}
+
+TEST_F(NorFlashModel, ProgrammingOnlyClearsBitsAndReadsLittleEndian) {
+    Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x100, 0xF00F}}));
+    Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x100, 0x0FF0}}));
+    EXPECT_EQ(flash.WordAt(0x100), 0x0000);
+    EXPECT_TRUE(flash.ProgramWord(0x200, 0x12F0));
+    EXPECT_EQ(flash.ReadByte(0x200), 0xF0);
+    EXPECT_EQ(flash.ReadByte(0x201), 0x12);
+    EXPECT_FALSE(flash.ProgramWord(0x200, 0x120F)); // bits 0-3 would have to rise
+    EXPECT_EQ(flash.WordAt(0x200), 0x1200);
+}
+
+TEST_F(NorFlashModel, UnlockBypassProgramsWithoutUnlockingUntilLeft) {
+    Bus(Then(kUnlock, {{0xAAAA, 0x2020}}));
+    Bus({{0, 0xA0A0}, {0x10, 0x1111}, {0, 0xA0A0}, {0x12, 0x2222}, {0, 0x9090}, {0, 0x0000}});
+    Bus({{0, 0xA0A0}, {0x14, 0x3333}});
+    EXPECT_EQ(flash.WordAt(0x10), 0x1111);
+    EXPECT_EQ(flash.WordAt(0x12), 0x2222);
+    EXPECT_EQ(flash.WordAt(0x14), 0xFFFF);
+}
+
+TEST_F(NorFlashModel, ChipEraseTakesItsTimeWithStatusReadsAndIgnoredWrites) {
+    ProgramEverywhere(0x0000);
+    Bus(Then(Then(kUnlock, {{0xAAAA, 0x8080}}), Then(kUnlock, {{0xAAAA, 0x1010}})));
+    ASSERT_TRUE(flash.Busy());
+    EXPECT_EQ(flash.BusyUntil(), now + 100ms);
+    std::uint8_t first = flash.ReadByte(0x40), second = flash.ReadByte(0x40);
+    EXPECT_EQ(first & 0x80, 0);               // DQ7: not yet the erased value
+    EXPECT_EQ((first ^ second) & 0x40, 0x40); // DQ6 toggles
+    EXPECT_FALSE(flash.ProgramWord(0x40, 0x0000));
+    Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x40, 0x0000}}));
+
+    now += 100ms;
+    EXPECT_FALSE(flash.Busy());
+    for (std::uint32_t address = 0; address < flash.Size(); address += 0x1000)
+        ASSERT_EQ(flash.WordAt(address), 0xFFFF) << address;
+    EXPECT_EQ(flash.ReadByte(0x40), 0xFF);
+}
+
+TEST_F(NorFlashModel, SectorEraseClearsTheAddressedSectorOnly) {
+    struct Case {
+        std::uint32_t address;
+        std::uint32_t first, end; // the sector
+        bool inBypass;
+    };
+    const Case cases[] = {{0x2100, 0x2000, 0x4000, false},
+                          {0x18000, 0x18000, 0x28000, false},
+                          {0x0000, 0x0000, 0x2000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        ProgramEverywhere(0x0000);
+        if (c.inBypass)
+            Bus(Then(kUnlock, {{0xAAAA, 0x2020}, {0, 0x8080}, {c.address, 0x0030}}));
+        else
+            Bus(Then(Then(kUnlock, {{0xAAAA, 0x8080}}), Then(kUnlock, {{c.address, 0x3030}})));
+        now += 100ms;
+        for (std::uint32_t address = 0; address < flash.Size(); address += 0x1000) {
+            bool inSector = address >= c.first && address < c.end;
+            ASSERT_EQ(flash.WordAt(address), inSector ? 0xFFFF : 0x0000) << address;
+        }
+        Bus({{0, 0x9090}, {0, 0x0000}});
+    }
+}
+
+} // namespace
