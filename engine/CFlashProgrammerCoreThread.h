@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+class BtsnoopLog;
+
 // The single worker thread: waits on the Go event in 100 ms slices and runs one operation on a
 // fresh engine object each time it is signalled.
 class CFlashProgrammerCoreThread {
@@ -16,6 +18,8 @@ class CFlashProgrammerCoreThread {
     CFlashProgrammerCoreThread(const CFlashProgrammerCoreThread&) = delete;
     CFlashProgrammerCoreThread& operator=(const CFlashProgrammerCoreThread&) = delete;
 
+    // Every HCI packet of the operations that follow is recorded there.
+    void SetPacketLog(BtsnoopLog* log) { packetLog_ = log; }
     void Start();
     // Called on the worker thread after each operation, when its engine object is gone.
     void OnOperationDone(std::function<void()> callback) { operationDone_ = std::move(callback); }
@@ -28,6 +32,7 @@ class CFlashProgrammerCoreThread {
     AutoResetEvent& goSignal_;
     std::function<std::string()> installDir_;
     std::function<void()> operationDone_;
+    BtsnoopLog* packetLog_ = nullptr;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };

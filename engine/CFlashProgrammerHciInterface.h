@@ -1,8 +1,11 @@
 #pragma once
 
 #include "CFlashProgrammerHexFile.h"
+#include "CSerialPort.h"
+#include "HciCommandPacket.h"
 #include "OperationParameters.h"
 #include "PortType.h"
+#include "SerialMessageBox.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,24 +14,48 @@
 #include <string>
 #include <vector>
 
+class BtsnoopLog;
+
+// The serial port's error boxes, shown through the front end like every other message box.
+SerialMessageBox* EngineSerialMessageBox();
+
 // The engine object: runs one operation, start to end, on the worker thread. It lives for
 // that one operation; every end path has closed its port.
 class CFlashProgrammerHciInterface {
   public:
+    static constexpr std::uint8_t kCommandComplete = 0x0E;
+    static constexpr std::uint8_t kHardwareError = 0x10;
+
     // installDir gives the settings' install folder (or the installed data folder) at the
-    // moment a data file is not found under the current directory.
-    explicit CFlashProgrammerHciInterface(std::function<std::string()> installDir);
+    // moment a data file is not found under the current directory. packetLog, when given,
+    // records every HCI packet of the operation.
+    explicit CFlashProgrammerHciInterface(std::function<std::string()> installDir,
+                                          BtsnoopLog* packetLog = nullptr);
     virtual ~CFlashProgrammerHciInterface() = default;
 
     void Run();
-    bool OpenPort(PortSelection portSelection);
+    bool OpenPort(PortSelection portSelection, const std::string& serialDevice);
+    bool OpenSerial(const std::string& device);
     void ClosePort();
+
+    // HCI transport on the serial port.
+    bool SendPacket(const std::uint8_t* packet, std::uint16_t length);
+    bool SendPacket(const HciCommandPacket& packet);
+    bool ReceiveBytes(std::uint8_t* buffer, std::size_t count);
+    // The event code (Command Complete or Hardware Error), or 0 when no acceptable event came.
+    std::uint8_t ReceiveEvent(std::uint8_t& parameterLength, std::uint8_t* parameters);
+    bool PurgeInput();
+    bool ResetDevice();
+    bool ReadLocalVersion(std::uint16_t& type, std::uint16_t& major, std::uint16_t& minor);
 
     // Device commands: one branch per port.
     bool WriteHardwareRegister(std::uint32_t address, std::uint16_t value);
     bool ReadMemoryBlock(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
     bool WriteMemoryBlock(const std::uint8_t* data, std::uint8_t count, std::uint32_t address);
     bool ProgramMemoryBlock(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    bool WriteMemory(std::uint32_t address, std::uint32_t value);
+    bool ExecutePatch();
+    bool GotoAddress(std::uint32_t address);
     bool JumpToLoader();
 
     // Flash operations.
@@ -52,8 +79,10 @@ class CFlashProgrammerHciInterface {
     // Device preparation.
     void QueryVersion(const OperationParameters& parameters);
     bool PrepareDevice(const OperationParameters& parameters);
+    void SetMuxCs(bool rom);
     bool StartLoader(std::uint16_t code, unsigned major, unsigned minor);
 
+    CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;
@@ -67,12 +96,16 @@ class CFlashProgrammerHciInterface {
     using BlockSender =
         std::function<bool(std::uint8_t* block, std::uint16_t length, std::uint32_t address)>;
     using BlockProgress = std::function<void(std::size_t position)>;
-
     enum class EraseState { Busy, Failed, Done };
 
+    bool AnsweredWell(std::uint8_t& parameterLength, std::uint8_t* parameters);
+    bool SendAndCheck(const HciCommandPacket& packet);
+    static HciCommandPacket GotoPacket(std::uint32_t address);
     EraseState PollErase();
     void EndFailed();
     void EndSuccessfully();
+    void QuerySerialVersion(const OperationParameters& parameters);
+    bool PrepareSerialDevice(const OperationParameters& parameters);
     bool RunSequence(const OperationParameters& parameters);
     bool SaveScript();
     bool RunStep(const ActionStep& step, const OperationParameters& parameters);
@@ -87,6 +120,7 @@ class CFlashProgrammerHciInterface {
     std::uint32_t DeviceOffset() const;
 
     std::function<std::string()> installDir_;
+    BtsnoopLog* packetLog_;
     std::size_t imageSize_ = 0;
     std::vector<std::string> runningItems_;
 };

@@ -2,8 +2,11 @@
 // tester script lines; what that script cannot express leaves a not-supported text.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "HciCommandPacket.h"
 #include "ScriptText.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +18,13 @@ CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
 }
 
+// Fails with the command's line when the answer is not a Command Complete with status 0.
+bool Reported(bool answeredWell, const char* failureLine) {
+    if (!answeredWell)
+        Bridge().AddMessage(failureLine);
+    return answeredWell;
+}
+
 } // namespace
 
 bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
@@ -22,6 +32,15 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
     lastRegisterAddress = address;
     lastRegisterValue = value;
     switch (portType) {
+    case PortType::Serial: {
+        HciCommandPacket packet(HciOpcode::WriteHardwareRegister);
+        packet.Word32(address).Byte(static_cast<std::uint8_t>(value)).Byte(value >> 8);
+        if (SendAndCheck(packet))
+            return true;
+        Bridge().AddMessage("ERROR in response to HCI_VS_Write_Hardware_Register");
+        ClosePort();
+        return false;
+    }
     case PortType::Script:
         scriptText += FormatText("Send_HCI_VS_Write_Hardware_Register 0xFF01, 0x%08x, 0x%04x\r\n",
                                  address, value);
@@ -33,8 +52,22 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
     }
 }
 
-bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t*, std::uint32_t, std::uint8_t) {
+bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t* destination, std::uint32_t address,
+                                                   std::uint8_t count) {
     switch (portType) {
+    case PortType::Serial: {
+        std::uint8_t length = 0;
+        std::array<std::uint8_t, 255> answer{};
+        if (!SendPacket(HciCommandPacket(HciOpcode::ReadMemoryBlock).Word32(address).Byte(count)) ||
+            !AnsweredWell(length, answer.data()))
+            return false;
+        int received = length - 4;
+        if (received != count)
+            Bridge().AddMessage(FormatText("Error: Memory Length Requested(= %d) != Received(=%d)",
+                                           count, received));
+        std::copy_n(answer.begin() + 4, std::min<int>(received, count), destination);
+        return true;
+    }
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Read_Memory_Block not supported";
         return false;
@@ -45,24 +78,34 @@ bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t*, std::uint32_t,
 
 bool CFlashProgrammerHciInterface::WriteMemoryBlock(const std::uint8_t* data, std::uint8_t count,
                                                     std::uint32_t address) {
-    switch (portType) {
-    case PortType::Script:
+    if (portType == PortType::Script) {
         scriptText +=
             FormatText("Send_HCI_VS_Write_Memory_Block 0xFF05, 0x%08x, 0x%02x, \"%s\"\r\n", address,
                        count, BytesToHexText(data, count).c_str());
         scriptText += "Wait_HCI_Command_Complete_VS_Write_Memory_Block_Event 5000, any, "
                       "HCI_VS_Write_Memory_Block, 0x00\r\n\r\n";
         return true;
-    default:
-        // Without an open serial line the packet cannot go out.
-        Bridge().AddMessage("ERROR in response to HCI_Write_Memory_Block");
-        return false;
     }
+    // Every other port takes the serial path; without an open line the write fails.
+    HciCommandPacket packet(HciOpcode::WriteMemoryBlock);
+    packet.Word32(address).Byte(count).Bytes(data, count);
+    return Reported(SendAndCheck(packet), "ERROR in response to HCI_Write_Memory_Block");
 }
 
-bool CFlashProgrammerHciInterface::ProgramMemoryBlock(std::uint8_t, std::uint32_t,
-                                                      const std::uint8_t*) {
+// The checksum is the exclusive-or of the address bytes, the count and the data.
+bool CFlashProgrammerHciInterface::ProgramMemoryBlock(std::uint8_t count, std::uint32_t address,
+                                                      const std::uint8_t* data) {
     switch (portType) {
+    case PortType::Serial: {
+        std::uint8_t checksum = count;
+        for (int shift = 0; shift < 32; shift += 8)
+            checksum ^= static_cast<std::uint8_t>(address >> shift);
+        for (std::uint8_t i = 0; i < count; ++i)
+            checksum ^= data[i];
+        HciCommandPacket packet(HciOpcode::ProgramMemoryBlock);
+        packet.Word32(address).Byte(count).Bytes(data, count).Byte(checksum);
+        return Reported(SendAndCheck(packet), "ERROR in response to HCI_Program_Memory_Block");
+    }
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Program_Memory_Block not supported";
         return false;
@@ -71,6 +114,30 @@ bool CFlashProgrammerHciInterface::ProgramMemoryBlock(std::uint8_t, std::uint32_
     }
 }
 
+bool CFlashProgrammerHciInterface::WriteMemory(std::uint32_t address, std::uint32_t value) {
+    HciCommandPacket packet(HciOpcode::WriteMemory);
+    packet.Word32(address).Byte(4).Word32(value);
+    return Reported(SendAndCheck(packet), "ERROR in response to HCI_VS_Write_Memory");
+}
+
+bool CFlashProgrammerHciInterface::ExecutePatch() {
+    return Reported(SendAndCheck(HciCommandPacket(HciOpcode::ExecutePatch).Byte(0)),
+                    "ERROR in response to HCI_VS_Execute_Patch");
+}
+
+bool CFlashProgrammerHciInterface::GotoAddress(std::uint32_t address) {
+    return Reported(SendAndCheck(GotoPacket(address)), "ERROR in response to HCI_VS_Goto_Address");
+}
+
+HciCommandPacket CFlashProgrammerHciInterface::GotoPacket(std::uint32_t address) {
+    HciCommandPacket packet(HciOpcode::GotoAddress);
+    packet.Word32(address);
+    for (int i = 0; i < 16; ++i)
+        packet.Byte(0);
+    return packet;
+}
+
+// The loader takes over at once and never answers the jump.
 bool CFlashProgrammerHciInterface::JumpToLoader() {
     if (portType == PortType::Script) {
         scriptText +=
@@ -78,6 +145,7 @@ bool CFlashProgrammerHciInterface::JumpToLoader() {
         scriptText += "Sleep 300\r\n\r\n";
         return true;
     }
+    SendPacket(GotoPacket(kLoaderEntry));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return true;
 }

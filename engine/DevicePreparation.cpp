@@ -1,6 +1,11 @@
 // Brings the board into a state where the sequence's commands work, or reads its version.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "DeviceFamilies.h"
+#include "ScriptText.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -8,10 +13,26 @@ CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
 }
 
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void Inform(const char* text) {
+    Bridge().ShowMessageBox(text, "", MessageKind::Information);
+}
+
 } // namespace
 
-void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters&) {
+// DTR high selects the ROM boot source, low the flash.
+void CFlashProgrammerHciInterface::SetMuxCs(bool rom) {
+    serialPort.SetDtr(rom);
+}
+
+void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters& parameters) {
     switch (portType) {
+    case PortType::Serial:
+        QuerySerialVersion(parameters);
+        return;
     case PortType::Jtag:
         Bridge().AddMessage("Cannot read version on JTAG mode");
         ClosePort();
@@ -26,8 +47,37 @@ void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters&) {
     }
 }
 
-bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters&) {
+void CFlashProgrammerHciInterface::QuerySerialVersion(const OperationParameters& parameters) {
+    if (parameters.autoMuxCs) {
+        Bridge().AddMessage("Setting MUX_CS to FLASH");
+        SetMuxCs(false);
+        Inform("Please reset the board (or turn power OFF then ON) ");
+        Pause(300);
+    } else {
+        Inform("Please switch to FLASH/RAM (insert jumper),\nand reset the board (or turn power "
+               "OFF then ON)");
+    }
+    PurgeInput();
+    if (!ResetDevice()) {
+        Bridge().ShowMessageBox("No response to RESET. Please verify COM port and power to board. ",
+                                "", MessageKind::Error);
+        EndFailed();
+        return;
+    }
+    std::uint16_t type = 0, major = 0, minor = 0;
+    if (!ReadLocalVersion(type, major, minor)) {
+        Bridge().ShowMessageBox("Error while trying to Read Version.", "", MessageKind::Error);
+        EndFailed();
+        return;
+    }
+    Bridge().AddMessage(FormatText("Version - %u.%.2u", major, minor));
+    EndSuccessfully();
+}
+
+bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters& parameters) {
     switch (portType) {
+    case PortType::Serial:
+        return PrepareSerialDevice(parameters);
     case PortType::Script:
         // The script carries the loader of the usual device family and its start.
         if (!UploadBootLoader("Vantorel3.hex")) {
@@ -46,8 +96,70 @@ bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters&) {
     }
 }
 
-bool CFlashProgrammerHciInterface::StartLoader(std::uint16_t code, unsigned, unsigned) {
+bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters& parameters) {
+    if (parameters.autoMuxCs) {
+        Bridge().AddMessage("Setting MUX_CS to ROM");
+        SetMuxCs(true);
+        Inform("Please reset the board (or turn power OFF then ON) ");
+        Pause(300);
+    } else {
+        Inform("Please switch to ROM (MUX_CS pulled down or disconnected),\n and Turn the Board "
+               "ON ");
+    }
+    PurgeInput();
+    if (!ResetDevice()) {
+        Bridge().ShowMessageBox("No response to RESET. Please verify COM port and power to board.",
+                                "", MessageKind::Error);
+        EndFailed();
+        return false;
+    }
+    std::uint16_t major = 0, minor = 0;
+    if (!ReadLocalVersion(deviceType, major, minor)) {
+        Bridge().AddMessage("ERROR in Executing Patch");
+        EndFailed();
+        return false;
+    }
+    const DeviceFamily* family = FindDeviceFamily(deviceType);
+    if (!family) {
+        Bridge().AddMessage(FormatText("Unknown Device: %u", deviceType));
+        EndFailed();
+        return false;
+    }
+    Bridge().AddMessage(FormatText(family->versionLine, major, minor));
+    if (*family->bootLoader != '\0' && !UploadBootLoader(family->bootLoader)) {
+        EndFailed();
+        return false;
+    }
+    if (!StartLoader(deviceType, major, minor)) {
+        Bridge().AddMessage("ERROR in Executing Patch");
+        Bridge().AddMessage("Operation failed");
+        ClosePort();
+        Bridge().EndOperation();
+        Bridge().SetProgress(0);
+        return false;
+    }
+    if (deviceType == 2) {
+        if (parameters.autoMuxCs) {
+            Pause(300);
+            Bridge().AddMessage("Setting MUX_CS to FLASH");
+            SetMuxCs(false);
+            Pause(600);
+        } else {
+            Inform("Please switch to FLASH/RAM (insert jumper)");
+        }
+    }
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::StartLoader(std::uint16_t code, unsigned major, unsigned minor) {
     switch (code) {
+    case 2:
+        if (major == 1 && minor == 56)
+            return WriteMemory(0x01000000, 0x000265C8) && WriteMemory(0x01000030, 0x00000001) &&
+                   WriteMemory(0x03007FCC, 0x03007FB0) && ExecutePatch();
+        return GotoAddress(0x03007FB1);
+    case 3:
+        return GotoAddress(0x030069B1);
     case 4:
     case 5:
     case 6:

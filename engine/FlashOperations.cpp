@@ -2,6 +2,7 @@
 // wait for a flash erase.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "HciCommandPacket.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
 #include "SwapBytePairs.h"
@@ -153,7 +154,11 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
 // One look at the erase: the serial form reads one event (up to a second), the JTAG form reads
 // the flash's status bits. A port without a form never sees the erase end.
 CFlashProgrammerHciInterface::EraseState CFlashProgrammerHciInterface::PollErase() {
-    return EraseState::Busy;
+    if (portType != PortType::Serial)
+        return EraseState::Busy;
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 255> parameters{};
+    return AnsweredWell(length, parameters.data()) ? EraseState::Done : EraseState::Busy;
 }
 
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
@@ -169,6 +174,8 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
+    if (portType == PortType::Serial)
+        SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
     bool jtag = portType == PortType::Jtag;
     unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds * 1000u / 1000;
     for (unsigned poll = 0; poll < polls; ++poll) {

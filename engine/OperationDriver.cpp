@@ -12,8 +12,9 @@ CFlashProgrammerGuiInterface& Bridge() {
 
 } // namespace
 
-CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir)
-    : installDir_(std::move(installDir)) {}
+CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(
+    std::function<std::string()> installDir, BtsnoopLog* packetLog)
+    : installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed() {
     Bridge().AddMessage("Operation failed");
@@ -46,7 +47,7 @@ void CFlashProgrammerHciInterface::Run() {
         return;
     }
     Bridge().ClearMessages();
-    if (!OpenPort(parameters.portSelection)) {
+    if (!OpenPort(parameters.portSelection, parameters.serialDevice)) {
         Bridge().AddMessage("ERROR : Initialization failed!!!");
         EndFailed();
         return;
@@ -101,8 +102,14 @@ bool CFlashProgrammerHciInterface::SaveScript() {
     return false;
 }
 
-bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection) {
+bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
+                                            const std::string& serialDevice) {
     switch (static_cast<PortType>(PortTypeOf(portSelection))) {
+    case PortType::Serial:
+        if (!OpenSerial(serialDevice))
+            return false;
+        portType = PortType::Serial;
+        return true;
     case PortType::Script:
         portType = PortType::Script;
         return true;
@@ -111,6 +118,33 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection) {
     }
 }
 
+// Serial ports are named by their device path.
+bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
+    if (serialPort.Open(device) && serialPort.Configure() && serialPort.SetTimeouts())
+        return true;
+    serialPort.Close();
+    Bridge().AddMessage("ERROR - Serial port access.");
+    return false;
+}
+
 void CFlashProgrammerHciInterface::ClosePort() {
+    if (portType == PortType::Serial)
+        serialPort.Close();
     portType = PortType::None;
+}
+
+namespace {
+
+class BridgeSerialMessageBox : public SerialMessageBox {
+  public:
+    void ShowError(const std::string& text, const std::string& caption) override {
+        Bridge().ShowMessageBox(text, caption, MessageKind::Error);
+    }
+};
+
+} // namespace
+
+SerialMessageBox* EngineSerialMessageBox() {
+    static BridgeSerialMessageBox box;
+    return &box;
 }

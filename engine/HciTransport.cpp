@@ -1,0 +1,114 @@
+// HCI over the serial line: one command packet out, one event back, nothing else in flight.
+#include "BtsnoopLog.h"
+#include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerHciInterface.h"
+#include "HciCommandPacket.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint8_t kEventIndicator = 0x04;
+constexpr int kResetAttempts = 3;
+
+CFlashProgrammerGuiInterface& Bridge() {
+    return CFlashProgrammerGuiInterface::Instance();
+}
+
+} // namespace
+
+bool CFlashProgrammerHciInterface::SendPacket(const std::uint8_t* packet, std::uint16_t length) {
+    std::size_t sent = 0;
+    if (!serialPort.Write(packet, length, sent)) {
+        Bridge().AddMessage("ERROR while Writing Message to Serial Port ");
+        return false;
+    }
+    if (sent < length) {
+        Bridge().AddMessage("ERROR while Writing Message to Serial Port(Write Partial Message)");
+        return false;
+    }
+    if (packetLog_)
+        packetLog_->Record(BtsnoopLog::Direction::Sent, packet, length);
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::SendPacket(const HciCommandPacket& packet) {
+    return SendPacket(packet.Data(), packet.Size());
+}
+
+bool CFlashProgrammerHciInterface::ReceiveBytes(std::uint8_t* buffer, std::size_t count) {
+    std::size_t received = 0;
+    bool ok = serialPort.Read(buffer, count, received);
+    if (ok && received == count)
+        return true;
+    if (ok && received == 0)
+        return false;
+    Bridge().AddMessage("Error while Reading Message from Serial Port");
+    return false;
+}
+
+std::uint8_t CFlashProgrammerHciInterface::ReceiveEvent(std::uint8_t& parameterLength,
+                                                        std::uint8_t* parameters) {
+    std::array<std::uint8_t, 3 + 255> event{};
+    if (!ReceiveBytes(event.data(), 3) || event[0] != kEventIndicator)
+        return 0;
+    parameterLength = event[2];
+    std::uint8_t code = event[1];
+    if (code != kCommandComplete && code != kHardwareError)
+        return 0;
+    if (parameterLength != 0 && !ReceiveBytes(event.data() + 3, parameterLength))
+        return 0;
+    std::copy_n(event.begin() + 3, parameterLength, parameters);
+    if (packetLog_)
+        packetLog_->Record(BtsnoopLog::Direction::Received, event.data(), 3u + parameterLength);
+    return code;
+}
+
+// A Command Complete whose status (parameter byte 3) is 0.
+bool CFlashProgrammerHciInterface::AnsweredWell(std::uint8_t& parameterLength,
+                                                std::uint8_t* parameters) {
+    return ReceiveEvent(parameterLength, parameters) == kCommandComplete && parameterLength >= 4 &&
+           parameters[3] == 0;
+}
+
+bool CFlashProgrammerHciInterface::SendAndCheck(const HciCommandPacket& packet) {
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 255> parameters{};
+    return SendPacket(packet) && AnsweredWell(length, parameters.data());
+}
+
+// Reading until the line stays quiet costs about a second on a silent line.
+bool CFlashProgrammerHciInterface::PurgeInput() {
+    serialPort.Purge();
+    std::array<std::uint8_t, 100> scratch{};
+    std::size_t received = 0;
+    while (serialPort.Read(scratch.data(), scratch.size(), received) && received != 0) {
+    }
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::ResetDevice() {
+    std::array<std::uint8_t, 255> parameters{};
+    for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+        std::uint8_t length = 0;
+        if (SendPacket(HciCommandPacket(HciOpcode::Reset)) &&
+            ReceiveEvent(length, parameters.data()) == kCommandComplete)
+            return true;
+    }
+    return false;
+}
+
+bool CFlashProgrammerHciInterface::ReadLocalVersion(std::uint16_t& type, std::uint16_t& major,
+                                                    std::uint16_t& minor) {
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 255> parameters{};
+    if (!SendPacket(HciCommandPacket(HciOpcode::ReadLocalVersion)) ||
+        !AnsweredWell(length, parameters.data()) || length < 12)
+        return false;
+    std::uint16_t word = static_cast<std::uint16_t>(parameters[10] | parameters[11] << 8);
+    minor = word & 0x007F;
+    major = (word & 0x0380) >> 7;
+    type = (word & 0x7C00) >> 10;
+    return true;
+}
