@@ -162,11 +162,17 @@ bool CFlashProgrammerHciInterface::ReadToHexFile(std::uint32_t start, std::uint3
                              static_cast<std::uint8_t>(n)))
             return false;
         SwapBytePairs(n, buffer.data());
-        if (!hexFile.WriteData(static_cast<std::uint8_t>(n), position, buffer.data()))
+        if (!hexFile.WriteData(static_cast<std::uint8_t>(n), position, buffer.data())) {
+            Bridge().AddMessage("Failed writing file");
             return false;
+        }
         done += n;
         percentage.Update(static_cast<int>(done * 100 / total));
         position += n;
     }
-    return hexFile.WriteEnd() && hexFile.Close();
+    // The file takes the place of the old one only once it is complete.
+    if (hexFile.WriteEnd() && hexFile.Close())
+        return true;
+    Bridge().AddMessage("Failed writing file");
+    return false;
 }

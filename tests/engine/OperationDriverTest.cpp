@@ -100,8 +100,8 @@ TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
     for (PortSelection port : {PortSelection{0}, PortSelection{4}, PortSelection{0x10002}}) {
         dialog.parameters.portSelection = port;
         Run();
-        EXPECT_THAT(dialog.lines, ElementsAre("ERROR : Initialization failed!!!",
-                                              "Operation failed"))
+        EXPECT_THAT(dialog.lines,
+                    ElementsAre("ERROR : Initialization failed!!!", "Operation failed"))
             << port;
     }
     dialog.parameters.portSelection = MakePortSelection(PortType::Serial, 0);
