@@ -2,7 +2,11 @@
 #include "HexDigits.h"
 #include "HexImageBuffer.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -26,34 +30,51 @@ constexpr std::size_t kDataDigits = 9;
 // Past the four value digits, the checksum and the LF of an extended linear address record.
 constexpr std::size_t kLinearAddressLine = kDataDigits + 4 + 2 + 1;
 
-// Turns each CR LF of text[from, to) into LF in place and returns the new end. A CR just before
-// `from`, left by an earlier chunk, pairs with an LF at `from`.
-std::size_t DropCarriageReturns(char* text, std::size_t from, std::size_t to) {
-    const char* firstCr = static_cast<const char*>(std::memchr(text + from, '\r', to - from));
-    bool pendingCr = from > 0 && text[from - 1] == '\r';
-    if (!firstCr && !(pendingCr && to > from && text[from] == '\n'))
-        return to;
-    std::size_t out = from;
-    for (std::size_t in = from; in < to; ++in) {
-        if (text[in] == '\n' && out > 0 && text[out - 1] == '\r')
-            text[out - 1] = '\n';
-        else
-            text[out++] = text[in];
+// Appends source[0, count) to the image text at `length`, each CR LF becoming LF, and returns
+// the new length. A CR that ended the previous chunk pairs with an LF that starts this one. Runs
+// without a CR are copied sixteen bytes at a time; source and text never overlap, so a copy
+// that goes past a CR writes only bytes that the following steps overwrite.
+std::size_t AppendDroppingCarriageReturns(const char* source, std::size_t count, char* text,
+                                          std::size_t length) {
+    constexpr std::size_t kChunk = 16;
+    std::size_t in = 0;
+    if (length > 0 && count > 0 && text[length - 1] == '\r' && source[0] == '\n') {
+        text[length - 1] = '\n';
+        in = 1;
     }
-    return out;
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    while (in < count) {
+        if (in + kChunk <= count && length + kChunk <= HexImageText::kCapacity) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + length), chunk);
+            auto mask =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturns)));
+            std::size_t plain = mask ? static_cast<std::size_t>(std::countr_zero(mask)) : kChunk;
+            in += plain;
+            length += plain;
+            if (plain == kChunk)
+                continue;
+        }
+        bool pair = source[in] == '\r' && in + 1 < count && source[in + 1] == '\n';
+        text[length++] = pair ? '\n' : source[in];
+        in += pair ? 2 : 1;
+    }
+    return length;
 }
 
 // Text mode on Windows drops the CR of each CR LF; Linux reads bytes as they are, so the
-// conversion is done here, keeping the loaded length within the buffer's capacity.
+// conversion is done here. The file is read in chunks no larger than the room left, so the
+// converted text always fits the buffer.
 bool ReadConvertingLineEnds(std::FILE* file, std::size_t& length) {
+    static char chunk[1 << 16];
     char* text = HexImageBuffer.text;
     constexpr std::size_t capacity = HexImageText::kCapacity;
     length = 0;
     while (length < capacity) {
-        std::size_t got = std::fread(text + length, 1, capacity - length, file);
+        std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, capacity - length), file);
         if (got == 0)
             break;
-        length = DropCarriageReturns(text, length, length + got);
+        length = AppendDroppingCarriageReturns(chunk, got, text, length);
     }
     if (length == capacity && text[length - 1] == '\r') {
         int next = std::getc(file);
@@ -79,7 +100,7 @@ const char* At(std::size_t position) {
 
 bool CFlashProgrammerHexFile::LoadImage(std::size_t& byteCount) {
     byteCount = 0;
-    if (!file_)
+    if (!file_ || !AllocateHexImageBuffer())
         return false;
     bool ok = ReadConvertingLineEnds(file_, byteCount);
     HexImageBuffer.loadedLength = byteCount;
@@ -141,18 +162,48 @@ Step AtRecord(std::size_t& position, bool& done) {
     return Step::kGoOn;
 }
 
-// A record's bytes come from its own line: a byte count that runs past the LF is a format error
-// there, before anything of the next line is taken for data.
+// Hex digit values, with kLineEnd for the LF that must not appear among a record's data digits.
+constexpr std::uint8_t kLineEnd = 0x80;
+constexpr std::array<std::uint8_t, 256> kDigitOrLineEnd = [] {
+    std::array<std::uint8_t, 256> values = hexdigits::kValues;
+    values['\n'] = kLineEnd;
+    return values;
+}();
+
+// Decodes up to count bytes from pairs of digits and returns how many came before a LF. The
+// check for the LF is folded into one test after the loop, which keeps the loop short.
+std::size_t DecodeDataDigits(const char* digits, std::size_t count, std::uint8_t* bytes) {
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t high = kDigitOrLineEnd[static_cast<unsigned char>(digits[2 * i])];
+        std::uint8_t low = kDigitOrLineEnd[static_cast<unsigned char>(digits[2 * i + 1])];
+        seen |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (!(seen & kLineEnd))
+        return count;
+    const void* lf = std::memchr(digits, '\n', 2 * count);
+    return static_cast<std::size_t>(static_cast<const char*>(lf) - digits) / 2;
+}
+
+// Decodes as many bytes of the record as the block has room for. A record's bytes come from its
+// own line: a byte count that runs past the LF is a format error there, before anything of the
+// next line is taken for data.
 Step InData(std::size_t& position, const BlockOut& out) {
     BlockReaderState& state = blockReaderState;
-    if (!Available(position, 2))
+    std::size_t wanted =
+        std::min<std::size_t>(state.recordLength - state.bytesTaken,
+                              CFlashProgrammerHexFile::kMaxBlockLength - out.length);
+    std::size_t digits =
+        Available(position, 0) ? std::min(2 * wanted, HexImageBuffer.loadedLength - position) : 0;
+    const char* start = At(position);
+    std::size_t taken = DecodeDataDigits(start, digits / 2, out.block.data() + out.length);
+    out.length = static_cast<std::uint16_t>(out.length + taken);
+    state.bytesTaken = static_cast<std::uint16_t>(state.bytesTaken + taken);
+    position += 2 * taken;
+    if (taken < wanted)
         return Step::kReturnFalse;
-    const char* digits = At(position);
-    if (digits[0] == '\n' || digits[1] == '\n')
-        return Step::kReturnFalse;
-    out.block[out.length++] = hexdigits::DecodeByte(digits);
-    position += 2;
-    ++state.bytesTaken;
+
     bool recordDone = state.bytesTaken == state.recordLength;
     if (out.length == CFlashProgrammerHexFile::kMaxBlockLength) {
         out.address = state.runningAddress;
@@ -164,11 +215,9 @@ Step InData(std::size_t& position, const BlockOut& out) {
         }
         return Step::kReturnTrue;
     }
-    if (recordDone) {
-        position += 2;
-        state.bytesTaken = 0;
-        state.phase = kAtLineEnd;
-    }
+    position += 2;
+    state.bytesTaken = 0;
+    state.phase = kAtLineEnd;
     return Step::kGoOn;
 }
 

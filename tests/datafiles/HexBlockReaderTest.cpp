@@ -148,6 +148,9 @@ TEST_F(HexBlockReader, LoadImageTurnsEachCrLfIntoLf) {
         // The buffer fills with a CR whose LF is still in the file.
         {"CR LF at the capacity", std::string(9'999'999, 'x') + "\r\ntail\r\n"},
         // After the conversion there is room for more; a CR ends the first read.
+        // The file is read in chunks of 64 KB or less.
+        {"CR LF across 64 KB",
+         std::string(65535, 'x') + "\r\n" + std::string(65535, 'y') + "\r\r\n"},
         {"CR LF across two reads", Repeated("\r\n", 10) + std::string(9'999'979, 'x') + "\r\n" +
                                        std::string(5, '\n') + "\r\nx"},
     };
