@@ -1,6 +1,7 @@
 #include "CorvaneCommandLine.h"
 
 #include "AutoResetEvent.h"
+#include "BtsnoopLog.h"
 #include "CFlashProgrammerCoreThread.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerXmlHandler.h"
@@ -84,11 +85,12 @@ void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     }
 }
 
-int RunOperation(ConsoleDialog& dialog) {
+int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog) {
     auto& bridge = CFlashProgrammerGuiInterface::Instance();
     bridge.SetDialog(&dialog);
     AutoResetEvent go;
     CFlashProgrammerCoreThread worker(go, InstallFolder);
+    worker.SetPacketLog(packetLog);
     std::promise<void> done;
     worker.OnOperationDone([&done] { done.set_value(); });
     worker.Start();
@@ -116,9 +118,14 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineOption manual("manual-cs0",
                               "Ask to move the MUX_CS jumper instead of driving it with DTR.");
     QCommandLineOption scriptOut("script-out", "Save the script of script mode to FILE.", "FILE");
+    QCommandLineOption hciLog("hci-log",
+                              "Record every HCI packet in FILE (btsnoop format, for packet "
+                              "analysers).",
+                              "FILE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
-    parser.addOptions({help, config, list, port, type, sequence, hex, manual, scriptOut, yes, no});
+    parser.addOptions(
+        {help, config, list, port, type, sequence, hex, manual, scriptOut, hciLog, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -196,6 +203,17 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     options.liveOutput = isatty(fileno(out));
 
+    BtsnoopLog packetLog;
+    bool logging = parser.isSet(hciLog);
+    if (logging && !packetLog.Open(parser.value(hciLog).toStdString())) {
+        std::fputs("Error: Failed writing file\n", err);
+        return 1;
+    }
     ConsoleDialog dialog(std::move(options), out, err, in);
-    return RunOperation(dialog);
+    int status = RunOperation(dialog, logging ? &packetLog : nullptr);
+    if (logging && !packetLog.Close()) {
+        std::fputs("Error: Failed writing file\n", err);
+        return 1;
+    }
+    return status;
 }

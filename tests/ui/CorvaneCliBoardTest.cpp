@@ -1,0 +1,117 @@
+// corvane-cli against the simulated board: a whole programming session, and its HCI log as a
+// packet analyser reads it.
+#include "CommandOutput.h"
+#include "CorvaneCommandLine.h"
+#include "CorvaneSettings.h"
+#include "SimBoardProcess.h"
+#include "TempDir.h"
+
+#include <QSettings>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+using testing::HasSubstr;
+
+namespace {
+
+struct LoggedPacket {
+    bool received;
+    std::string opcodeOrEvent; // as the analyser prints it: 0x0c03, 0x0e ...
+};
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// The log read back independently of the analyser: direction and command opcode or event code.
+std::vector<LoggedPacket> ReadLog(const std::string& bytes) {
+    std::vector<LoggedPacket> packets;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("btsnoop\0", 8));
+    for (std::size_t at = 16; at + 24 <= bytes.size();) {
+        std::uint32_t length = BigEndian(bytes, at);
+        std::uint32_t flags = BigEndian(bytes, at + 8);
+        std::string packet = bytes.substr(at + 24, length);
+        char text[8];
+        if (packet[0] == 1)
+            std::snprintf(text, sizeof text, "0x%02x%02x", static_cast<std::uint8_t>(packet[2]),
+                          static_cast<std::uint8_t>(packet[1]));
+        else
+            std::snprintf(text, sizeof text, "0x%02x", static_cast<std::uint8_t>(packet[1]));
+        packets.push_back({(flags & 1) != 0, text});
+        at += 24 + length;
+    }
+    return packets;
+}
+
+TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
+    TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.File("config")));
+    SimBoardProcess board({"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms",
+                           "300", "--dump", dir.File("flash.hex")});
+    ASSERT_FALSE(board.PortPath().empty());
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+    std::string log = dir.File("session.log");
+
+    // The boot loaders come from the sample Data folder.
+    WriteSettingText(InstallDirValue, SAMPLE_RESOURCES);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = RunCorvaneCommandLine(
+        {"corvane-cli", "--config", std::string(SAMPLE_RESOURCES) + "/Data/Corvane.xml", "--port",
+         board.PortPath(), "--type", "16-bit NOR flash, 1 MB (16 sectors of 64 KB)", "--sequence",
+         "Erase chip, program and verify", "--hex", image, "--hci-log", log},
+        out, err, stdin);
+    std::rewind(out);
+    char line[256];
+    std::string output;
+    while (std::fgets(line, sizeof line, out))
+        output += line;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("Veltra3 Version 2.01\n"));
+    EXPECT_THAT(output, HasSubstr("Erasing - 100%\nReading file to local buffer\n"
+                                  "Programming 100%\nVerifying 100%\n"
+                                  "Operation Ended Successfully\n"));
+
+    board.Stop();
+    EXPECT_EQ(CommandOutput("srec_cat " + dir.File("flash.hex") +
+                            " -intel -crop 0 0x1000 -o - "
+                            "-intel | srec_cmp - -intel " +
+                            image + " -intel && echo same"),
+              "same\n");
+
+    std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+    ASSERT_GT(logged.size(), 10u);
+    EXPECT_EQ(logged[0].opcodeOrEvent, "0x0c03");
+    std::string fields = CommandOutput(
+        "tshark -r " + log +
+        " -T fields -e hci_h4.direction -e bthci_cmd.opcode -e bthci_evt.code 2>/dev/null");
+    std::istringstream lines(fields);
+    std::vector<LoggedPacket> decoded;
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream columns(text);
+        std::string direction, first, second;
+        std::getline(columns, direction, '\t');
+        std::getline(columns, first, '\t');
+        std::getline(columns, second, '\t');
+        decoded.push_back({direction == "0x01", first.empty() ? second : first});
+    }
+    ASSERT_EQ(decoded.size(), logged.size());
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_EQ(decoded[i].received, logged[i].received) << i;
+        EXPECT_EQ(decoded[i].opcodeOrEvent, logged[i].opcodeOrEvent) << i;
+    }
+    EXPECT_EQ(CommandOutput("tshark -r " + log + " -Y _ws.malformed 2>/dev/null | wc -l"), "0\n");
+}
+
+} // namespace
