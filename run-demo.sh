@@ -33,6 +33,20 @@ show "Corvane's memory types and sequences" "$corvane --list"
 show "Loading the sample image into the board's RAM, written as a script file" \
     "$corvane --port script --type \"$type\" --sequence \"Load into RAM\" --hex samples/firmware.hex --script-out $out/load.txt"
 show "The script's first commands" "tr -d '\r' < $out/load.txt | head -n 12 && echo ..."
+
+# A simulated board on a pseudo-terminal, paced at the real line rate: family 4, version 2.01.
+../build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --pace --link "$out/board" \
+    --dump "$out/flash.hex" > "$out/board.txt" &
+board=$!
+for _ in $(seq 50); do [ -e "$out/board" ] && break; sleep 0.1; done
+show "Erasing, programming and verifying the simulated board" \
+    "$corvane --port $out/board --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex"
+show "Reading 64 KB back into a HEX file" \
+    "$corvane --port $out/board --type \"$type\" --sequence \"Read back 64 KB\" --hex $out/read.hex --yes"
+kill -TERM $board
+wait $board
+show "The image read back holds the sample firmware" \
+    "srec_cat $out/read.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
 cd ..
 
 echo

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,10 @@ int Serve(const SimBoardOptions& options) {
     std::printf("%s\n", line.PortPath().c_str());
     std::fflush(stdout);
 
+    // Paced bytes are due every 87 microseconds; the default timer slack of 50 would make each
+    // answer late by that much.
+    if (options.pace)
+        prctl(PR_SET_TIMERSLACK, 1UL);
     SimulatedBoard board(options.board, SimClock::now);
     ServeBoardOnLine(board, line.BoardFd(), options.pace, stopRequested, waitMask);
     line.Close();
