@@ -205,6 +205,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ERROR in response to HCI_Write_Memory_Block", "Operation failed"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+TEST_F(SerialBoardTest, WithManualCs0TheUserMovesTheJumper) {
+    StartBoard({"--family", "2", "--major", "1", "--minor", "55"});
+    dialog.parameters.autoMuxCs = false;
+    Configure({"Program"}, FlashItems());
+    RunWithSampleLoaders();
+    std::vector<std::string> boxes;
+    for (const auto& box : dialog.boxes)
+        boxes.push_back(box.text);
+    EXPECT_THAT(boxes, ElementsAre("Please switch to ROM (MUX_CS pulled down or disconnected),\n "
+                                   "and Turn the Board ON ",
+                                   "Please switch to FLASH/RAM (insert jumper)"));
+    EXPECT_THAT(dialog.lines, testing::Not(Contains(testing::StartsWith("Setting MUX_CS"))));
+    EXPECT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+}
+
+TEST_F(SerialBoardTest, AReadThatFailsPartWayKeepsTheOldFile) {
+    StartBoard({"--family", "31", "--fault", "silent:0xff04@5"});
+    std::string existing = dir.File("kept.hex");
+    WriteWholeFile(existing, "old content");
+    dialog.parameters.hexFileName = existing;
+    Configure({"Read 8 KB"}, FlashItems());
+    RunWithSampleLoaders();
+    EXPECT_EQ(dialog.boxes.back().caption, "Overwrite");
+    EXPECT_EQ(dialog.lines.back(), "Operation failed");
+    EXPECT_EQ(ReadWholeFile(existing), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              3); // Data, the image and the kept file: no temporary left behind
+}
+
 TEST_F(SerialBoardTest, ADeviceThatIsNoLongerThereFailsToOpen) {
     StartBoard({"--family", "31"});
     board->Stop();
