@@ -61,6 +61,8 @@ struct Family {
     const char* versionLine;
 };
 
+void PrintTo(const Family& family, std::ostream* os) { *os << family.versionLine; }
+
 class EachFamily : public SerialBoardTest, public testing::WithParamInterface<Family> {};
 
 TEST_P(EachFamily, ErasesProgramsVerifiesAndReadsBack) {
@@ -149,6 +151,8 @@ struct FaultCase {
     std::vector<std::string> lastLines;
     std::uint32_t eraseTimeoutSeconds = 10;
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* os) { *os << fault.name; }
 
 class BoardFaults : public SerialBoardTest, public testing::WithParamInterface<FaultCase> {};
 

@@ -44,6 +44,8 @@ std::string FormName(const testing::TestParamInfo<FormCase>& info) {
     return names[static_cast<int>(info.param.form)];
 }
 
+void PrintTo(const FormCase& c, std::ostream* os) { *os << static_cast<int>(c.form); }
+
 class WorkedExample : public testing::TestWithParam<FormCase> {};
 
 TEST_P(WorkedExample, MatchesByteForByte) {
@@ -156,6 +158,8 @@ struct RemarkCase {
     std::string text;
     std::string singleArray; // what the remark adds in the single-array form
 };
+
+void PrintTo(const RemarkCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class Remarks : public testing::TestWithParam<RemarkCase> {};
 
