@@ -49,6 +49,8 @@ void CFlashProgrammerDlg::FinishRunningOperation() {
     }
 }
 
+// The template's geometry in dialog units of the dialog's font. Labels are given a little more
+// width than the template's, as the usual Linux fonts set these texts wider.
 void CFlashProgrammerDlg::CreateControls() {
     DialogUnits units(font());
     auto label = [&](const char* text, QWidget* buddy, QRect geometry) {
