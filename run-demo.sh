@@ -52,3 +52,6 @@ cd ..
 echo
 echo "The dialog: build/transform/trellon (needs a display; on a headless machine:"
 echo "  apt-get install -y xvfb, then xvfb-run build/transform/trellon)."
+echo "Corvane's dialog: build/ui/corvane, run in the resources folder or with \"Install Dir\" set"
+echo "  (a display is needed; on a headless machine: apt-get install -y xvfb, then"
+echo "  cd resources && xvfb-run ../build/ui/corvane)."
