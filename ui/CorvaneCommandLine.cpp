@@ -7,6 +7,7 @@
 #include "CFlashProgrammerXmlHandler.h"
 #include "ConsoleDialog.h"
 #include "CorvaneSettings.h"
+#include "SerialPortList.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -32,6 +33,10 @@ constexpr const char* kDescription =
     "\n"
     "The configuration is Data/Corvane.xml in the current folder or under the install folder,\n"
     "unless --config names one. Boot loaders are always looked up in the Data folder.\n"
+    "\n"
+    "--list-ports prints one port a line: its device path, a tab and what is known of it.\n"
+    "Ports the system does not enumerate (a simulated board's pseudo-terminal) can be named\n"
+    "in the setting \"Extra Ports\" (~/.config/Talvix/Corvane.conf), separated by ';'.\n"
     "\n"
     "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
     "arguments.";
@@ -85,6 +90,14 @@ void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     }
 }
 
+void ListPorts(std::FILE* out, std::FILE* err) {
+    std::vector<SerialPortEntry> ports = ListSerialPorts(ExtraSerialPortPaths());
+    if (ports.empty())
+        std::fputs("No serial port found.\n", err);
+    for (const SerialPortEntry& port : ports)
+        std::fprintf(out, "%s\t%s\n", port.path.c_str(), port.description.c_str());
+}
+
 int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog) {
     auto& bridge = CFlashProgrammerGuiInterface::Instance();
     bridge.SetDialog(&dialog);
@@ -111,6 +124,9 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     QCommandLineOption config("config", "Use the configuration FILE.", "FILE");
     QCommandLineOption list("list", "List the memory types and their sequences, and exit.");
+    QCommandLineOption listPorts("list-ports",
+                                 "List the serial ports found, with the paths of the setting "
+                                 "\"Extra Ports\", and exit.");
     QCommandLineOption port("port", "The port: a serial device path, script or jtag:1..3.", "PORT");
     QCommandLineOption type("type", "The memory type, by name.", "TYPE");
     QCommandLineOption sequence("sequence", "The sequence of that type, by name.", "SEQUENCE");
@@ -124,8 +140,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                               "FILE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
-    parser.addOptions(
-        {help, config, list, port, type, sequence, hex, manual, scriptOut, hciLog, yes, no});
+    parser.addOptions({help, config, list, listPorts, port, type, sequence, hex, manual, scriptOut,
+                       hciLog, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -138,6 +154,10 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     }
     if (!parser.positionalArguments().isEmpty())
         return UsageError(parser, err, "unexpected argument");
+    if (parser.isSet(listPorts)) {
+        ListPorts(out, err);
+        return 0;
+    }
     if (parser.isSet(yes) && parser.isSet(no))
         return UsageError(parser, err, "--yes and --no exclude each other");
     if (!parser.isSet(list) &&

@@ -2,6 +2,9 @@
 
 #include "CRegistryKey.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <array>
 
 std::string HexFileNameValueName(int n) {
@@ -33,4 +36,14 @@ bool WriteManualCs0(std::uint32_t number) {
 std::string InstallFolder() {
     std::string folder = ReadSettingText(InstallDirValue);
     return folder.empty() ? std::string(TALVIX_DATA_DIR) : folder;
+}
+
+std::vector<std::string> ExtraSerialPortPaths() {
+    std::vector<std::string> paths;
+    const QString text = QString::fromStdString(ReadSettingText(ExtraPortsValue));
+    for (const QString& path : text.split(';', Qt::SkipEmptyParts)) {
+        if (!path.trimmed().isEmpty())
+            paths.push_back(path.trimmed().toStdString());
+    }
+    return paths;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Corvane's settings: the user's last choices and the installation folder. Each function opens
 // the settings key for its one access and closes it again; nothing is cached, and no failure
@@ -16,6 +17,9 @@ inline constexpr const char* TypeValue = "Type";
 inline constexpr const char* TypeAvailableSeqValue = "Type Available Seq";
 inline constexpr const char* ManualCs0Value = "Manual CS0";
 inline constexpr const char* InstallDirValue = "Install Dir";
+// Device paths the user names for the port list, separated by ';': pseudo-terminals and
+// adapters that enumeration does not find.
+inline constexpr const char* ExtraPortsValue = "Extra Ports";
 
 // Texts are read into a buffer of this size; a longer stored text counts as absent.
 inline constexpr std::size_t kSettingTextSize = 260;
@@ -31,6 +35,9 @@ bool WriteSettingText(const std::string& valueName, const std::string& text);
 // The number, or 0 on any failure. Never creates the key.
 std::uint32_t ReadManualCs0();
 bool WriteManualCs0(std::uint32_t number);
+
+// The paths of "Extra Ports", blanks dropped.
+std::vector<std::string> ExtraSerialPortPaths();
 
 // The folder under which the Data folder lies: "Install Dir", or the installed data folder when
 // that value is absent or empty.

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include "SerialPortList.h"
 
-// A serial port the dialog can offer: its device path (/dev/ttyUSB0), which is also the text
-// of its entry, and what is known about the device, shown as the entry's tooltip.
-struct SerialPortEntry {
-    std::string devicePath;
-    std::string description;
-};
+#include <functional>
+#include <vector>
 
 // Lists the serial ports once, when the dialog fills its port list.
 using SerialPortLister = std::function<std::vector<SerialPortEntry>()>;

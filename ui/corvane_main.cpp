@@ -1,6 +1,7 @@
 #include "CFlashProgrammerApp.h"
 #include "CorvaneDialogHost.h"
-#include "ExtraSerialPorts.h"
+#include "CorvaneSettings.h"
+#include "SerialPortList.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Talvix");
     QApplication::setApplicationName("Corvane");
     QtCorvaneDialogHost host;
-    CFlashProgrammerApp program(host, ExtraSerialPorts);
+    // The ports the system enumerates, and those the user names in the settings.
+    CFlashProgrammerApp program(host, [] { return ListSerialPorts(ExtraSerialPortPaths()); });
     return program.Run();
 }

@@ -1,10 +1,12 @@
 #include "CFlashProgrammerDlg.h"
 #include "CFPListBox.h"
 #include "CFlashProgrammerApp.h"
+#include "CommandOutput.h"
 #include "CorvaneDialogHost.h"
 #include "CorvaneSettings.h"
-#include "ExtraSerialPorts.h"
 #include "OperationParameters.h"
+#include "SerialPortList.h"
+#include "SimBoardProcess.h"
 #include "TempDir.h"
 
 #include <QAbstractButton>
@@ -333,10 +335,16 @@ class CFlashProgrammerDlgTest : public QObject {
 
     void extraPortsFromTheSettingsAreListed() {
         UseTestConfiguration();
-        WriteSettingText(ExtraPortsValue, "/dev/pts/7; ;/dev/ttyACM0;");
-        dialog = std::make_unique<CFlashProgrammerDlg>(host, ExtraSerialPorts);
+        // Paths that lead to no device are left out.
+        WriteSettingText(ExtraPortsValue, "/dev/null; ;/dev/no-such-port;/dev/zero;");
+        dialog = std::make_unique<CFlashProgrammerDlg>(
+            host, [] { return ListSerialPorts(ExtraSerialPortPaths()); });
         QVERIFY(dialog->Initialise());
-        QCOMPARE(Texts(Box("port")), (QStringList{"/dev/pts/7", "/dev/ttyACM0"} + kJtagAndScript));
+        QStringList texts = Texts(Box("port"));
+        QVERIFY(texts.contains("/dev/null"));
+        QVERIFY(texts.contains("/dev/zero"));
+        QVERIFY(!texts.contains("/dev/no-such-port"));
+        QVERIFY(texts.endsWith(kJtagAndScript.back()));
     }
 
     void manualCs0FollowsThePortType() {
@@ -583,6 +591,31 @@ class CFlashProgrammerDlgTest : public QObject {
         QVERIFY(text.find("Send_HCI_VS_Write_Memory_Block 0xFF05, 0x00800000, ") !=
                 std::string::npos);
         QVERIFY(text.ends_with("Send_HCI_VS_HW_Reset 0xFE39\r\nSleep 300\r\n\r\n"));
+    }
+
+    void aSimulatedBoardIsErasedProgrammedAndVerified() {
+        std::string flash = dir->File("flash.hex");
+        SimBoardProcess board({"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms",
+                               "300", "--dump", flash});
+        QVERIFY(!board.PortPath().empty());
+        serialPorts = {{board.PortPath(), "simulated board"}};
+        std::string image = dir->File("image.hex");
+        CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+        UseSampleConfiguration();
+        QVERIFY(Open());
+        Choose("port", QString::fromStdString(board.PortPath()));
+        Choose("sequences", "Erase chip, program and verify");
+        TypeHexFile(QString::fromStdString(image));
+        Click("go");
+        QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>("go")->isEnabled(), 30000);
+        QCOMPARE(Lines(),
+                 (QStringList{"Setting MUX_CS to ROM", "Veltra3 Version 2.01",
+                              "Reading Boot File to Local Buffer", "Writing Boot to RAM",
+                              "Erasing - 100%", "Reading file to local buffer", "Programming 100%",
+                              "Verifying 100%", "Operation Ended Successfully"}));
+        QCOMPARE(host.messages.size(), std::size_t{1});
+        QCOMPARE(host.messages[0].text,
+                 QString("Please reset the board (or turn power OFF then ON) "));
 
         // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab is
         // only checked.
@@ -590,6 +623,13 @@ class CFlashProgrammerDlgTest : public QObject {
                                               QString::fromStdString(dir->Path().string()));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(dialog->grab().save(folder + "/corvane.png"));
+
+        QCOMPARE(board.Stop(), 0);
+        QCOMPARE(CommandOutput("srec_cat " + flash +
+                               " -intel -crop 0 0x1000 -o - -intel | "
+                               "srec_cmp - -intel " +
+                               image + " -intel && echo same"),
+                 std::string("same\n"));
     }
 
     void engineMessagesUseTheTitleForAnEmptyCaption() {

@@ -114,4 +114,25 @@ TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
     EXPECT_EQ(CommandOutput("tshark -r " + log + " -Y _ws.malformed 2>/dev/null | wc -l"), "0\n");
 }
 
+TEST(CorvaneCliOnABoard, ListsTheSerialPortsTheUserNamed) {
+    TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.File("config")));
+    SimBoardProcess board({"--family", "31"});
+    ASSERT_FALSE(board.PortPath().empty());
+    WriteSettingText(ExtraPortsValue, board.PortPath() + ";/dev/no-such-port");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunCorvaneCommandLine({"corvane-cli", "--list-ports"}, out, err, stdin), 0);
+    std::rewind(out);
+    std::string listed;
+    char line[512];
+    while (std::fgets(line, sizeof line, out))
+        listed += line;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_THAT(listed, HasSubstr(board.PortPath() + "\t\n"));
+    EXPECT_THAT(listed, testing::Not(HasSubstr("no-such-port")));
+}
+
 } // namespace
