@@ -15,7 +15,6 @@ constexpr std::uint8_t kSectorErase = 0x30;
 constexpr std::uint8_t kUnlockBypass = 0x20;
 constexpr std::uint8_t kBypassReset1 = 0x90;
 constexpr std::uint8_t kBypassReset2 = 0x00;
-constexpr std::uint8_t kReset = 0xF0;
 
 } // namespace
 
@@ -87,7 +86,7 @@ NorFlash::Mode NorFlash::AfterUnlock(std::uint32_t address, std::uint8_t command
     case kUnlockBypass:
         return Mode::Bypass;
     default:
-        return Mode::ReadArray; // kReset and anything unknown
+        return Mode::ReadArray; // the reset command (0xF0) and anything unknown
     }
 }
 
