@@ -1,20 +1,10 @@
 #include "BoardFaults.h"
 
 #include "HciPackets.h"
+#include "OptionNumber.h"
 
-#include <cstdlib>
 
 namespace {
-
-std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
-    if (text.empty() || text[0] < '0' || text[0] > '9')
-        return std::nullopt;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (*end != '\0' || value > limit)
-        return std::nullopt;
-    return value;
-}
 
 std::optional<FaultKind> KindNamed(const std::string& name) {
     if (name == "silent")
@@ -34,7 +24,7 @@ std::optional<FaultKind> KindNamed(const std::string& name) {
 bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
     fault.kind = kind;
     if (std::size_t at = text.find('@'); at != std::string::npos) {
-        auto occurrence = ParseNumber(text.substr(at + 1), 1000000);
+        auto occurrence = ParseOptionNumber(text.substr(at + 1), 1000000);
         if (!occurrence || *occurrence == 0)
             return false;
         fault.occurrence = static_cast<unsigned>(*occurrence);
@@ -44,13 +34,13 @@ bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
     if ((kind == FaultKind::Status) != (equals != std::string::npos))
         return false;
     if (kind == FaultKind::Status) {
-        auto status = ParseNumber(text.substr(equals + 1), 0xFF);
+        auto status = ParseOptionNumber(text.substr(equals + 1), 0xFF);
         if (!status || *status == hci::kStatusSuccess)
             return false;
         fault.status = static_cast<std::uint8_t>(*status);
         text.erase(equals);
     }
-    auto opcode = ParseNumber(text, 0xFFFF);
+    auto opcode = ParseOptionNumber(text, 0xFFFF);
     if (!opcode)
         return false;
     fault.opcode = static_cast<std::uint16_t>(*opcode);
@@ -73,7 +63,7 @@ bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) 
     std::string name = text.substr(0, colon);
     std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (name == "reset-at" || name == "hangup-after") {
-        auto count = ParseNumber(argument, 1000000);
+        auto count = ParseOptionNumber(argument, 1000000);
         if (count && *count != 0) {
             (name == "reset-at" ? faults.resetAnsweredAt : faults.hangUpAfter) =
                 static_cast<unsigned>(*count);

@@ -1,8 +1,8 @@
 #include "SimBoardCommandLine.h"
 
+#include "OptionNumber.h"
 #include "VersionWord.h"
 
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -10,16 +10,6 @@ namespace {
 constexpr std::uint32_t kDefaultFlashSize = 1u << 20;
 constexpr std::uint32_t kDefaultSectorSize = 64u << 10;
 constexpr unsigned long kMaxEraseTimeMs = 600000;
-
-std::optional<unsigned long> Number(const std::string& text, unsigned long limit) {
-    if (text.empty() || text[0] < '0' || text[0] > '9')
-        return std::nullopt;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (*end != '\0' || value > limit)
-        return std::nullopt;
-    return value;
-}
 
 struct RawOptions {
     std::optional<unsigned long> versionWord, family, major, minor, eraseTimeMs;
@@ -30,7 +20,7 @@ struct RawOptions {
 bool TakeValue(const std::string& name, const std::string& value, RawOptions& raw,
                SimBoardOptions& options, std::string& error) {
     auto numberInto = [&](std::optional<unsigned long>& field, unsigned long limit) {
-        field = Number(value, limit);
+        field = ParseOptionNumber(value, limit);
         return field.has_value();
     };
     bool good = true;

@@ -26,3 +26,13 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+std::string TakeStreamText(std::FILE* stream) {
+    std::rewind(stream);
+    std::string text;
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, stream))
+        text.append(chunk, n);
+    std::fclose(stream);
+    return text;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -20,3 +21,5 @@ class TempDir {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Everything written to a stream opened with tmpfile(), which is closed afterwards.
+std::string TakeStreamText(std::FILE* stream);

@@ -17,22 +17,12 @@ struct CliResult {
     std::string err;
 };
 
-std::string Drain(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, file))
-        text.append(chunk, n);
-    std::fclose(file);
-    return text;
-}
-
 CliResult RunCli(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "trellon-cli");
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     int status = RunTrellonCommandLine(arguments, out, err);
-    return {status, Drain(out), Drain(err)};
+    return {status, TakeStreamText(out), TakeStreamText(err)};
 }
 
 class TrellonCli : public testing::Test {

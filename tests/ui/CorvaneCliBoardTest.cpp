@@ -70,13 +70,8 @@ TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
          board.PortPath(), "--type", "16-bit NOR flash, 1 MB (16 sectors of 64 KB)", "--sequence",
          "Erase chip, program and verify", "--hex", image, "--hci-log", log},
         out, err, stdin);
-    std::rewind(out);
-    char line[256];
-    std::string output;
-    while (std::fgets(line, sizeof line, out))
-        output += line;
-    std::fclose(out);
-    std::fclose(err);
+    std::string output = TakeStreamText(out);
+    TakeStreamText(err);
     EXPECT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("Veltra3 Version 2.01\n"));
     EXPECT_THAT(output, HasSubstr("Erasing - 100%\nReading file to local buffer\n"
@@ -124,13 +119,8 @@ TEST(CorvaneCliOnABoard, ListsTheSerialPortsTheUserNamed) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(RunCorvaneCommandLine({"corvane-cli", "--list-ports"}, out, err, stdin), 0);
-    std::rewind(out);
-    std::string listed;
-    char line[512];
-    while (std::fgets(line, sizeof line, out))
-        listed += line;
-    std::fclose(out);
-    std::fclose(err);
+    std::string listed = TakeStreamText(out);
+    TakeStreamText(err);
     EXPECT_THAT(listed, HasSubstr(board.PortPath() + "\t\n"));
     EXPECT_THAT(listed, testing::Not(HasSubstr("no-such-port")));
 }

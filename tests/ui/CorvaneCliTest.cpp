@@ -24,16 +24,6 @@ struct CliResult {
     std::string err;
 };
 
-std::string Drain(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, file))
-        text.append(chunk, n);
-    std::fclose(file);
-    return text;
-}
-
 // The sample configuration, with the sample Data folder as the install folder so the boot
 // loaders are found; settings live in a temporary folder.
 class CorvaneCli : public testing::Test {
@@ -51,7 +41,7 @@ class CorvaneCli : public testing::Test {
         std::FILE* in = std::fopen("/dev/null", "r");
         int status = RunCorvaneCommandLine(arguments, out, err, in);
         std::fclose(in);
-        return {status, Drain(out), Drain(err)};
+        return {status, TakeStreamText(out), TakeStreamText(err)};
     }
 
     std::vector<std::string> Sequence(const std::string& name) {
@@ -155,8 +145,8 @@ TEST_F(CorvaneCli, AMissingConfigurationIsReported) {
     int status = RunCorvaneCommandLine({"corvane-cli", "--config", dir.File("none.xml"), "--list"},
                                        out, err, stdin);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(Drain(err), "Error: Cannot Find XML file\n");
-    Drain(out);
+    EXPECT_EQ(TakeStreamText(err), "Error: Cannot Find XML file\n");
+    TakeStreamText(out);
 }
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
