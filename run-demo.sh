@@ -52,6 +52,10 @@ cd ..
 echo
 echo "The dialog: build/transform/trellon (needs a display; on a headless machine:"
 echo "  apt-get install -y xvfb, then xvfb-run build/transform/trellon)."
-echo "Corvane's dialog: build/ui/corvane, run in the resources folder or with \"Install Dir\" set"
-echo "  (a display is needed; on a headless machine: apt-get install -y xvfb, then"
-echo "  cd resources && xvfb-run ../build/ui/corvane)."
+cat <<'EOF'
+Corvane's dialog against a simulated board (a display is needed; on a headless machine
+apt-get install -y xvfb and put xvfb-run in front of the last command):
+  build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --link /tmp/corvane-board &
+  # once: list the link in the setting "Extra Ports" (README, Corvane, "The dialog")
+  cd resources && ../build/ui/corvane
+EOF
