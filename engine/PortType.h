@@ -14,6 +14,5 @@ constexpr PortSelection MakePortSelection(PortType type, std::uint16_t number) {
 constexpr std::uint16_t PortTypeOf(PortSelection selection) {
     return selection & 0xffff;
 }
-constexpr std::uint16_t PortNumberOf(PortSelection selection) {
     return selection >> 16;
 }
