@@ -14,5 +14,3 @@ constexpr PortSelection MakePortSelection(PortType type, std::uint16_t number) {
 constexpr std::uint16_t PortTypeOf(PortSelection selection) {
     return selection & 0xffff;
 }
-    return selection >> 16;
-}
