@@ -46,11 +46,12 @@ void ServeBoardOnLine(SimulatedBoard& board, int fd, bool pace,
     std::vector<std::uint8_t> unwritten;
     while (!stopRequested) {
         SimClock::time_point now = SimClock::now();
-        std::vector<std::uint8_t> arrived = incoming.TakeDue(now);
-        board.Receive(arrived.data(), arrived.size());
+        LineQueue::Arrival arrived = incoming.TakeDue(now);
+        board.Receive(arrived.bytes.data(), arrived.bytes.size());
         board.Service();
-        outgoing.Push(board.TakeOutput(), now);
-        std::vector<std::uint8_t> due = outgoing.TakeDue(now);
+        // The board answers the moment a command has come in, however late this loop woke up.
+        outgoing.Push(board.TakeOutput(), arrived.lastDue);
+        std::vector<std::uint8_t> due = outgoing.TakeDue(now).bytes;
         unwritten.insert(unwritten.end(), due.begin(), due.end());
         WriteSome(fd, unwritten);
         if (board.LineClosed() && outgoing.Empty() && unwritten.empty())

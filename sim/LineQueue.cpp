@@ -10,13 +10,15 @@ void LineQueue::Push(std::vector<std::uint8_t> bytes, SimClock::time_point now) 
     chunks_.push_back({lineFreeAt_, std::move(bytes)});
 }
 
-std::vector<std::uint8_t> LineQueue::TakeDue(SimClock::time_point now) {
-    std::vector<std::uint8_t> due;
+LineQueue::Arrival LineQueue::TakeDue(SimClock::time_point now) {
+    Arrival arrival{{}, now};
     while (!chunks_.empty() && chunks_.front().due <= now) {
-        due.insert(due.end(), chunks_.front().bytes.begin(), chunks_.front().bytes.end());
+        arrival.bytes.insert(arrival.bytes.end(), chunks_.front().bytes.begin(),
+                             chunks_.front().bytes.end());
+        arrival.lastDue = chunks_.front().due;
         chunks_.pop_front();
     }
-    return due;
+    return arrival;
 }
 
 std::optional<SimClock::time_point> LineQueue::NextDue() const {

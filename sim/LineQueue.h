@@ -14,8 +14,12 @@ class LineQueue {
     explicit LineQueue(SimClock::duration byteTime) : byteTime_(byteTime) {}
 
     void Push(std::vector<std::uint8_t> bytes, SimClock::time_point now);
+    struct Arrival {
+        std::vector<std::uint8_t> bytes;
+        SimClock::time_point lastDue; // when the last of them was carried; now when none
+    };
     // The bytes due by now, in order.
-    std::vector<std::uint8_t> TakeDue(SimClock::time_point now);
+    Arrival TakeDue(SimClock::time_point now);
     std::optional<SimClock::time_point> NextDue() const;
     bool Empty() const { return chunks_.empty(); }
 
