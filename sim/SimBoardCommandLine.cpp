@@ -126,7 +126,7 @@ const char* SimBoardUsage() {
            "  --pace                 send at the 115200-baud line rate (10 bits a byte)\n"
            "  --link PATH            also make PATH a symbolic link to the terminal\n"
            "  --dump FILE            write the flash as Intel HEX on exit (words high byte first)\n"
-           "  --fault SPEC           misbehave, for tests (repeatable); SPEC is one of\n"
+           "  --fault FAULT          misbehave, for tests (repeatable); FAULT is one of\n"
            "      reset-at:N           HCI_Reset answered only from its Nth try on\n"
            "      silent:OP[@N]        no answer to opcode OP (every time, or its Nth time)\n"
            "      hardware-error:OP[@N]  a Hardware Error event instead of the answer\n"
