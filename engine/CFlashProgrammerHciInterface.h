@@ -96,13 +96,14 @@ class CFlashProgrammerHciInterface {
     using BlockSender =
         std::function<bool(std::uint8_t* block, std::uint16_t length, std::uint32_t address)>;
     using BlockProgress = std::function<void(std::size_t position)>;
-    enum class EraseState { Busy, Failed, Done };
 
     bool AnsweredWell(std::uint8_t& parameterLength, std::uint8_t* parameters);
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
-    EraseState PollErase();
-    void EndFailed();
+    bool EraseDone();
+    // "Operation failed", the port closed, Go enabled again; the progress bar reset where the
+    // failure came after the device was at work.
+    void EndFailed(bool resetProgress = false);
     void EndSuccessfully();
     void QuerySerialVersion(const OperationParameters& parameters);
     bool PrepareSerialDevice(const OperationParameters& parameters);

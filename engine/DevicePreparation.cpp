@@ -33,11 +33,6 @@ void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters& param
     case PortType::Serial:
         QuerySerialVersion(parameters);
         return;
-    case PortType::Jtag:
-        Bridge().AddMessage("Cannot read version on JTAG mode");
-        ClosePort();
-        Bridge().EndOperation();
-        return;
     case PortType::Script:
         EndSuccessfully();
         return;
@@ -81,14 +76,10 @@ bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters& para
     case PortType::Script:
         // The script carries the loader of the usual device family and its start.
         if (!UploadBootLoader("Vantorel3.hex")) {
-            Bridge().AddMessage("Operation failed");
-            Bridge().EndOperation();
-            Bridge().SetProgress(0);
+            EndFailed(true);
             return false;
         }
         StartLoader(4, 0, 0);
-        return true;
-    case PortType::Jtag:
         return true;
     default:
         EndFailed();
@@ -132,10 +123,7 @@ bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters
     }
     if (!StartLoader(deviceType, major, minor)) {
         Bridge().AddMessage("ERROR in Executing Patch");
-        Bridge().AddMessage("Operation failed");
-        ClosePort();
-        Bridge().EndOperation();
-        Bridge().SetProgress(0);
+        EndFailed(true);
         return false;
     }
     if (deviceType == 2) {

@@ -8,8 +8,6 @@
 #include "SwapBytePairs.h"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -151,16 +149,15 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
     });
 }
 
-// One look at the erase: the serial form reads one event (up to a second), the JTAG form reads
-// the flash's status bits. A port without a form never sees the erase end.
-CFlashProgrammerHciInterface::EraseState CFlashProgrammerHciInterface::PollErase() {
-    if (portType != PortType::Serial)
-        return EraseState::Busy;
+// One event read, up to a second: a Command Complete with status 0 ends the wait.
+bool CFlashProgrammerHciInterface::EraseDone() {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
-    return AnsweredWell(length, parameters.data()) ? EraseState::Done : EraseState::Busy;
+    return AnsweredWell(length, parameters.data());
 }
 
+// On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
+// each poll waits up to a second for it.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     if (portType == PortType::Script) {
         lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
@@ -174,27 +171,17 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
-    if (portType == PortType::Serial)
-        SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
-    bool jtag = portType == PortType::Jtag;
-    unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds * 1000u / 1000;
+    SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
+    unsigned polls = timeoutSeconds;
     for (unsigned poll = 0; poll < polls; ++poll) {
-        EraseState state = PollErase();
-        if (state == EraseState::Failed) {
-            Bridge().AddMessage("Error while erasing...");
-            return false;
-        }
-        if (state == EraseState::Done) {
+        if (EraseDone()) {
             Bridge().SetProgress(100);
             percentage.Finish();
             return true;
         }
         percentage.Update(static_cast<int>(poll * 100 / polls));
-        if (jtag)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Bridge().AddMessage(jtag ? "Timeout while waiting for response"
-                             : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
+    Bridge().AddMessage("Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
     Bridge().AddMessage("Error while erasing...");
     return false;
 }

@@ -12,12 +12,14 @@ CFlashProgrammerGuiInterface& Bridge() {
 
 } // namespace
 
-CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(
-    std::function<std::string()> installDir, BtsnoopLog* packetLog)
+CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir,
+                                                           BtsnoopLog* packetLog)
     : installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
-void CFlashProgrammerHciInterface::EndFailed() {
+void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");
+    if (resetProgress)
+        Bridge().SetProgress(0);
     ClosePort();
     Bridge().EndOperation();
 }
@@ -62,8 +64,7 @@ void CFlashProgrammerHciInterface::Run() {
         return;
     // The script is the only product of Script File mode: losing it is a failure.
     if (!scriptText.empty() && !SaveScript()) {
-        Bridge().SetProgress(0);
-        EndFailed();
+        EndFailed(true);
         return;
     }
     EndSuccessfully();
@@ -79,10 +80,7 @@ bool CFlashProgrammerHciInterface::RunSequence(const OperationParameters& parame
                 continue;
             if (!lastErrorText.empty())
                 Bridge().AddMessage(lastErrorText);
-            Bridge().AddMessage("Operation failed");
-            Bridge().SetProgress(0);
-            ClosePort();
-            Bridge().EndOperation();
+            EndFailed(true);
             return false;
         }
     }

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
         std::filesystem::path arg(argv[i]);
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::directory_iterator(arg)) {
-                if (entry.is_regular_file() && !Replay(entry.path()))
+                if (!entry.is_regular_file())
+                    continue;
+                if (!Replay(entry.path()))
                     return 1;
                 ++replayed;
             }

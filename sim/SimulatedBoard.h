@@ -39,7 +39,6 @@ class SimulatedBoard {
     bool LoaderRunning() const;
     NorFlash& Flash() { return flash_; }
     const NorFlash& Flash() const { return flash_; }
-    BoardRam& Ram() { return ram_; }
     // Where Read_Memory_Block sees the flash: 0x00100000 for families 4, 6 and 7, else 0.
     std::uint32_t FlashReadBase() const;
 

@@ -47,13 +47,6 @@ ItemFormat::ItemFormat(std::string_view printfFormat) {
         AppendFormatted(byteTexts_[value], value);
 }
 
-void ItemFormat::AppendTo(std::string& out, unsigned value) const {
-    if (value < 256)
-        out += byteTexts_[value];
-    else
-        AppendFormatted(out, value);
-}
-
 std::string_view ItemFormat::Text(unsigned value, std::string& scratch) const {
     if (value < 256)
         return byteTexts_[value];

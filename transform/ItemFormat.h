@@ -9,13 +9,11 @@ class ItemFormat {
   public:
     explicit ItemFormat(std::string_view printfFormat);
 
-    void AppendTo(std::string& out, unsigned value) const;
     // The formatted value; scratch holds it when it is not one of the prepared byte texts.
     std::string_view Text(unsigned value, std::string& scratch) const;
     std::string operator()(unsigned value) const {
-        std::string text;
-        AppendTo(text, value);
-        return text;
+        std::string scratch;
+        return std::string(Text(value, scratch));
     }
 
   private:

@@ -61,7 +61,9 @@ struct Family {
     const char* versionLine;
 };
 
-void PrintTo(const Family& family, std::ostream* os) { *os << family.versionLine; }
+void PrintTo(const Family& family, std::ostream* os) {
+    *os << family.versionLine;
+}
 
 class EachFamily : public SerialBoardTest, public testing::WithParamInterface<Family> {};
 
@@ -152,7 +154,9 @@ struct FaultCase {
     std::uint32_t eraseTimeoutSeconds = 10;
 };
 
-void PrintTo(const FaultCase& fault, std::ostream* os) { *os << fault.name; }
+void PrintTo(const FaultCase& fault, std::ostream* os) {
+    *os << fault.name;
+}
 
 class BoardFaults : public SerialBoardTest, public testing::WithParamInterface<FaultCase> {};
 
@@ -200,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT",
                    "Error while erasing...", "Operation failed"},
                   2},
+        FaultCase{"AWaitOfNoTimeGivesUpAtOnce",
+                  {"--family", "31"},
+                  {"Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT",
+                   "Error while erasing...", "Operation failed"},
+                  0},
         FaultCase{"LineClosedWhileProgramming",
                   {"--family", "31", "--fault", "hangup-after:30"},
                   {"Error while Reading Message from Serial Port",
