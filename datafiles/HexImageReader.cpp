@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <emmintrin.h>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,8 @@ bool CFlashProgrammerHexFile::LoadImage(std::size_t& byteCount) {
     if (!file_ || !AllocateHexImageBuffer())
         return false;
     bool ok = ReadConvertingLineEnds(file_, byteCount);
+    if (!ok)
+        lastError_ = errno;
     HexImageBuffer.loadedLength = byteCount;
     return ok;
 }
@@ -127,6 +131,33 @@ bool EmptyRecordEnds(std::size_t position) {
     return Available(position, 3) && *At(position + 2) == '\n';
 }
 
+// A record line from its colon: the four header bytes, byteCount bytes and the checksum add up
+// to 0 modulo 256. False too when the line is cut short by the end of the loaded text.
+bool ChecksumAgrees(std::size_t colon, std::size_t byteCount) {
+    std::size_t digits = 2 * (4 + byteCount + 1);
+    if (!Available(colon, 1 + digits))
+        return false;
+    const char* bytes = At(colon + 1);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < digits; i += 2)
+        sum += hexdigits::DecodeByte(bytes + i);
+    return (sum & 0xFF) == 0;
+}
+
+// Start address records (03, 05) carry no data for the image. Gives the position of the LF that
+// ends the record at colon, or nothing when it is not a complete, correct record.
+std::optional<std::size_t> PassOverStartAddress(std::size_t colon) {
+    std::size_t byteCount = hexdigits::DecodeByte(At(colon + kLengthDigits));
+    std::size_t lineEnd = colon + kDataDigits + 2 * byteCount + 2;
+    if (!ChecksumAgrees(colon, byteCount) || !Available(lineEnd, 1) || *At(lineEnd) != '\n')
+        return std::nullopt;
+    return lineEnd;
+}
+
+bool IsStartAddress(std::uint8_t type) {
+    return type == 0x03 || type == 0x05;
+}
+
 Step AtRecord(std::size_t& position, bool& done) {
     BlockReaderState& state = blockReaderState;
     if (!Available(position, kDataDigits) || *At(position) != ':')
@@ -137,8 +168,15 @@ Step AtRecord(std::size_t& position, bool& done) {
         done = true;
         return Step::kReturnTrue;
     }
+    if (IsStartAddress(type)) {
+        std::optional<std::size_t> lineEnd = PassOverStartAddress(position);
+        if (!lineEnd)
+            return Step::kReturnFalse;
+        position = *lineEnd + 1;
+        return Step::kGoOn;
+    }
     if (type == 0x04) {
-        if (!Available(position, kDataDigits + 4))
+        if (!ChecksumAgrees(position, 2))
             return Step::kReturnFalse;
         state.runningAddress = static_cast<std::uint32_t>(hexdigits::DecodeWord(line + kDataDigits))
                                    << 16 |
@@ -148,8 +186,11 @@ Step AtRecord(std::size_t& position, bool& done) {
     }
     if (type != 0x00)
         return Step::kReturnFalse;
+    std::uint8_t recordLength = hexdigits::DecodeByte(line + kLengthDigits);
+    if (!ChecksumAgrees(position, recordLength))
+        return Step::kReturnFalse;
     position += kDataDigits;
-    state.recordLength = hexdigits::DecodeByte(line + kLengthDigits);
+    state.recordLength = recordLength;
     if (state.recordLength == 0) {
         if (!EmptyRecordEnds(position))
             return Step::kReturnFalse;
@@ -230,9 +271,18 @@ Step AtLineEnd(std::size_t& position, bool& done, const BlockOut& out) {
     std::size_t colon = position + 1;
     const char* line = At(colon);
     std::uint8_t type = hexdigits::DecodeByte(line + kTypeDigits);
+    if (IsStartAddress(type)) {
+        std::optional<std::size_t> lineEnd = PassOverStartAddress(colon);
+        if (!lineEnd)
+            return Step::kReturnFalse;
+        position = *lineEnd;
+        return Step::kGoOn;
+    }
     position = colon + kDataDigits;
     if (type == 0x00) {
         std::uint8_t length = hexdigits::DecodeByte(line + kLengthDigits);
+        if (!ChecksumAgrees(colon, length))
+            return Step::kReturnFalse;
         if (length == 0) {
             if (!EmptyRecordEnds(position))
                 return Step::kReturnFalse;

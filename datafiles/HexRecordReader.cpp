@@ -73,6 +73,15 @@ HexRecordResult CFlashProgrammerHexFile::DecodeRecord(std::size_t length,
         (type == 0x02 ? segmentBase_ : linearBase_) = base;
         break;
     }
+    case 0x03:
+    case 0x05:
+        // Start addresses carry nothing for the image: checked, then passed over.
+        checksumAt = kDataStart + 2 * std::size_t{count};
+        if (checksumAt + 2 > length)
+            return HEX_FORMAT_ERROR;
+        for (std::size_t i = 0; i < count; ++i)
+            sum += hexdigits::DecodeByte(line + kDataStart + 2 * i);
+        break;
     default:
         return HEX_FORMAT_ERROR;
     }

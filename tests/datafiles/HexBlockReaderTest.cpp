@@ -70,7 +70,16 @@ TEST_F(HexBlockReader, CutsBlocksWhereTheImageSaysSo) {
          DataRecords(0, 8, 8) + Record(0, 0x500, {}) + DataRecords(8, 8, 8) + Record(0, 0, {}) +
              kEndRecord,
          {{0, 16}}},
-        {"checksums are not examined", ":0300300002337A00\n" + kEndRecord, {{0x30, 3}}},
+        {"a start address at the end (05)",
+         DataRecords(0, 16, 16) + Record(0x05, 0, {0, 0, 0x01, 0x00}) + kEndRecord,
+         {{0, 16}}},
+        {"a start address between data records (03) does not end the block",
+         DataRecords(0, 16, 16) + Record(0x03, 0, {0, 0, 0x38, 0}) + DataRecords(16, 16, 16) +
+             kEndRecord,
+         {{0, 32}}},
+        {"a start address first",
+         Record(0x05, 0, {0, 0, 0, 0}) + DataRecords(0, 8, 8) + kEndRecord,
+         {{0, 8}}},
         {"an end record alone", kEndRecord, {}},
     };
     for (const Case& c : cases) {
@@ -113,13 +122,26 @@ TEST_F(HexBlockReader, FailsOnWhatItCannotDecodeAndKeepsTheBytesBefore) {
         {"extended segment address after data",
          sixteen + ":020000021000EC\n" + kEndRecord,
          {{0, 16}}},
-        {"start segment address", sixteen + ":0400000300003800C1\n" + kEndRecord, {{0, 16}}},
+        {"a wrong checksum on the first record", ":0300300002337A00\n" + kEndRecord, {}},
+        {"a wrong checksum after data", sixteen + ":0300300002337A00\n" + kEndRecord, {{0, 16}}},
+        {"a wrong checksum on a record that continues the block",
+         sixteen + ":0300100002337A00\n" + kEndRecord,
+         {{0, 16}}},
+        {"a wrong checksum on an extended linear address", ":020000040001F8\n" + kEndRecord, {}},
+        {"a wrong checksum on a start address",
+         sixteen + ":0400000300003800C0\n" + kEndRecord,
+         {{0, 16}}},
+        {"an unknown record type", sixteen + Record(0x06, 0, {1, 2}) + kEndRecord, {{0, 16}}},
         {"no end record", sixteen, {{0, 16}}},
-        {"cut inside a record", sixteen.substr(0, 30), {{0, 10}}},
+        // A record is checked whole, checksum included, before any of its bytes are taken.
+        {"cut inside a record", sixteen.substr(0, 30), {}},
         {"a line not starting with a colon", sixteen + " " + kEndRecord, {{0, 16}}},
         {"empty file", "", {}},
         {"garbage", "Hello, world!\n", {}},
-        {"a byte count that runs past the line", ":FF000000AB\n" + kEndRecord, {{0, 1}}},
+        {"a byte count that runs past the line", ":FF000000AB\n" + kEndRecord, {}},
+        {"a byte count that runs past the line after data",
+         sixteen + ":FF001000AB\n" + kEndRecord,
+         {{0, 16}}},
     };
     for (const Case& c : cases) {
         BlockWalk walk = Walk(c.text);

@@ -74,8 +74,12 @@ TEST(HexRecordReader, ReadsOneLineAsTheRecordSays) {
         {":02000004\n", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
         {":0300300002337A1E", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
         {"", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
-        {":0400000300003800C1\n", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
-        {":04000005000000CD2A\n", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
+        // Start addresses are passed over: no data, their checksum checked.
+        {":0400000300003800C1\n", {HEX_RECORD_OK, 0, 0, {}}},
+        {":04000005000000CD2A\n", {HEX_RECORD_OK, 0, 0, {}}},
+        {":0400000300003800C0\n", {HEX_CHECKSUM_ERROR, 0, 0, {}}},
+        {":04000003000038\n", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
+        {":020000060000F8\n", {HEX_FORMAT_ERROR, 0, kUnset, {}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadOne(c.line), c.expected) << c.line;
