@@ -31,21 +31,29 @@ SafeFileWriter::~SafeFileWriter() {
     Abort();
 }
 
+// Keeps the first failure's errno; false, for returning.
+bool SafeFileWriter::Fail(int error) {
+    if (error_ == 0)
+        error_ = error;
+    return false;
+}
+
 bool SafeFileWriter::Open(const std::string& path) {
     Abort();
     failed_ = false;
+    error_ = 0;
     if (path.empty())
-        return false;
+        return Fail(ENOENT);
     target_ = ResolveTarget(path);
 
     struct stat existing {};
     bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd_ >= 0;
+        return fd_ >= 0 || Fail(errno);
     }
     if (exists && access(target_.c_str(), W_OK) != 0)
-        return false;
+        return Fail(errno);
     return OpenTemporary(target_, exists ? existing.st_mode & 07777 : DefaultMode());
 }
 
@@ -53,9 +61,10 @@ bool SafeFileWriter::OpenTemporary(const std::string& target, unsigned mode) {
     std::string pattern = target + ".tmpXXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0)
-        return false;
+        return Fail(errno);
     temporary_ = pattern;
     if (fchmod(fd_, mode) != 0) {
+        Fail(errno);
         Abort();
         return false;
     }
@@ -72,7 +81,7 @@ bool SafeFileWriter::Write(const void* data, std::size_t size) {
             continue;
         if (written <= 0) {
             failed_ = true;
-            return false;
+            return Fail(written < 0 ? errno : ENOSPC);
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
@@ -82,11 +91,12 @@ bool SafeFileWriter::Write(const void* data, std::size_t size) {
 
 bool SafeFileWriter::Commit() {
     if (fd_ < 0)
-        return false;
+        return Fail(EBADF);
     bool ok = !failed_;
-    if (!temporary_.empty())
-        ok = ok && fsync(fd_) == 0;
-    ok = close(fd_) == 0 && ok;
+    if (ok && !temporary_.empty() && fsync(fd_) != 0)
+        ok = Fail(errno);
+    if (close(fd_) != 0)
+        ok = Fail(errno);
     fd_ = -1;
     if (temporary_.empty())
         return ok;
@@ -94,6 +104,8 @@ bool SafeFileWriter::Commit() {
         temporary_.clear();
         return true;
     }
+    if (ok)
+        Fail(errno);
     unlink(temporary_.c_str());
     temporary_.clear();
     return false;
@@ -108,7 +120,10 @@ void SafeFileWriter::Abort() {
     temporary_.clear();
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view text) {
+bool WriteFileSafely(const std::string& path, std::string_view text, int* error) {
     SafeFileWriter writer;
-    return writer.Open(path) && writer.Write(text) && writer.Commit();
+    bool written = writer.Open(path) && writer.Write(text) && writer.Commit();
+    if (error)
+        *error = writer.Error();
+    return written;
 }

@@ -22,15 +22,19 @@ class SafeFileWriter {
     bool Commit();
     // Drops what was written; the old file stays as it was.
     void Abort();
+    // The errno of the first failure, 0 when nothing failed.
+    int Error() const { return error_; }
 
   private:
     bool OpenTemporary(const std::string& target, unsigned mode);
+    bool Fail(int error);
 
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     std::string target_;
     std::string temporary_; // empty when writing directly
 };
 
-// Writes the whole text with SafeFileWriter; false on any failure.
-bool WriteFileSafely(const std::string& path, std::string_view text);
+// Writes the whole text with SafeFileWriter; false on any failure, with its errno in error.
+bool WriteFileSafely(const std::string& path, std::string_view text, int* error = nullptr);

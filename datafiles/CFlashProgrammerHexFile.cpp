@@ -1,5 +1,7 @@
 #include "CFlashProgrammerHexFile.h"
 
+#include <cerrno>
+
 CFlashProgrammerHexFile::~CFlashProgrammerHexFile() {
     if (file_)
         std::fclose(file_);
@@ -7,16 +9,22 @@ CFlashProgrammerHexFile::~CFlashProgrammerHexFile() {
 
 bool CFlashProgrammerHexFile::Open(const std::string& fileName, const std::string& mode) {
     Close();
+    lastError_ = 0;
     if (mode.starts_with('r')) {
         file_ = std::fopen(fileName.c_str(), mode.c_str());
-        if (!file_)
+        if (!file_) {
+            lastError_ = errno;
             return false;
+        }
     } else if (mode.starts_with('w')) {
         auto writer = std::make_unique<SafeFileWriter>();
-        if (!writer->Open(fileName))
+        if (!writer->Open(fileName)) {
+            lastError_ = writer->Error();
             return false;
+        }
         writer_ = std::move(writer);
     } else {
+        lastError_ = EINVAL;
         return false;
     }
     segmentBase_ = 0;
@@ -28,10 +36,14 @@ bool CFlashProgrammerHexFile::Open(const std::string& fileName, const std::strin
 // A stream whose close failed is gone all the same, so it is forgotten rather than closed twice.
 bool CFlashProgrammerHexFile::Close() {
     bool closed = true;
-    if (file_)
-        closed = std::fclose(file_) == 0;
-    if (writer_)
-        closed = writer_->Commit();
+    if (file_ && std::fclose(file_) != 0) {
+        closed = false;
+        lastError_ = errno;
+    }
+    if (writer_ && !writer_->Commit()) {
+        closed = false;
+        lastError_ = writer_->Error();
+    }
     file_ = nullptr;
     writer_.reset();
     return closed;

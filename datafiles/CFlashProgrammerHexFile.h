@@ -62,6 +62,9 @@ class CFlashProgrammerHexFile {
     // Appends the end-of-file record.
     bool WriteEnd();
 
+    // The errno of the last failure to open, load, write or close the file; 0 when none.
+    int LastError() const { return writer_ && writer_->Error() ? writer_->Error() : lastError_; }
+
   private:
     bool ReadLine(std::size_t& length);
     HexRecordResult DecodeRecord(std::size_t length, std::span<std::uint8_t, kMaxRecordBytes> data,
@@ -76,4 +79,5 @@ class CFlashProgrammerHexFile {
     std::unique_ptr<SafeFileWriter> writer_;
     char lineBuffer_[kMaxLineLength + 1] = {};
     std::uint32_t lastUpperAddressWritten_ = 0;
+    int lastError_ = 0;
 };

@@ -33,8 +33,18 @@ bool CFlashProgrammerGuiInterface::ReplaceLastMessage(const std::string& text) {
 
 MessageButton CFlashProgrammerGuiInterface::ShowMessageBox(const std::string& text,
                                                            const std::string& caption,
-                                                           MessageKind kind) {
-    return dialog_ ? dialog_->ShowMessage(text, caption, kind) : MessageButton::None;
+                                                           MessageKind kind,
+                                                           const std::string& detail) {
+    if (!dialog_)
+        return MessageButton::None;
+    return detail.empty() ? dialog_->ShowMessage(text, caption, kind)
+                          : dialog_->ShowDetailedMessage(text, caption, kind, detail);
+}
+
+bool CFlashProgrammerGuiInterface::AddDetail(const std::string& detail) {
+    if (dialog_)
+        dialog_->AddDetail(detail);
+    return dialog_;
 }
 
 bool CFlashProgrammerGuiInterface::SetProgress(int percent) {
@@ -53,9 +63,14 @@ std::optional<std::string> CFlashProgrammerGuiInterface::ChooseScriptFile() {
     return dialog_ ? dialog_->ChooseScriptFile() : std::nullopt;
 }
 
-void CFlashProgrammerGuiInterface::ShowApplicationMessage(const std::string& text) {
+bool CFlashProgrammerGuiInterface::StopRequested() {
+    return dialog_ && dialog_->StopRequested();
+}
+
+void CFlashProgrammerGuiInterface::ShowApplicationMessage(const std::string& text,
+                                                          const std::string& detail) {
     if (dialog_)
-        dialog_->ShowMessage(text, "Corvane", MessageKind::Error);
+        ShowMessageBox(text, "Corvane", MessageKind::Error, detail);
     else
         std::fprintf(stderr, "Corvane: %s\n", text.c_str());
 }

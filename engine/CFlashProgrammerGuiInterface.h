@@ -23,13 +23,16 @@ class CFlashProgrammerGuiInterface {
     bool AddMessage(const std::string& text);
     bool ReplaceLastMessage(const std::string& text);
     MessageButton ShowMessageBox(const std::string& text, const std::string& caption,
-                                 MessageKind kind);
+                                 MessageKind kind, const std::string& detail = {});
+    // Names what failed and why, after an error line.
+    bool AddDetail(const std::string& detail);
     bool SetProgress(int percent);
     bool EndOperation();
     std::optional<std::string> ChooseScriptFile();
+    bool StopRequested();
     // A message of the program itself, captioned with its name; shown on standard error when
     // no dialog is registered.
-    void ShowApplicationMessage(const std::string& text);
+    void ShowApplicationMessage(const std::string& text, const std::string& detail = {});
 
   private:
     CFlashProgrammerGuiInterface() = default;

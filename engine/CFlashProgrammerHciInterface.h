@@ -75,6 +75,12 @@ class CFlashProgrammerHciInterface {
                  const OperationParameters& parameters);
     bool SequenceNeedsFile(const OperationParameters& parameters) const;
     bool SequenceReadsVersion(const OperationParameters& parameters) const;
+    // The step keywords of the chosen sequence, references followed, in the order they first
+    // come up.
+    std::vector<std::string> SequenceKeywords(const OperationParameters& parameters) const;
+    // Before anything changes the device: the image that the sequence's program, load or verify
+    // steps will use must open and decode. A failure shows that step's own lines.
+    bool CheckUserImage(const OperationParameters& parameters);
 
     // Device preparation.
     void QueryVersion(const OperationParameters& parameters);
@@ -101,6 +107,8 @@ class CFlashProgrammerHciInterface {
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
     bool EraseDone();
+    // True when the user asked to stop; the step then fails with "Operation interrupted".
+    bool Interrupted();
     // "Operation failed", the port closed, Go enabled again; the progress bar reset where the
     // failure came after the device was at work.
     void EndFailed(bool resetProgress = false);
@@ -113,7 +121,12 @@ class CFlashProgrammerHciInterface {
     bool WriteImageBlocks(const char* readErrorText, const BlockSender& send,
                           const BlockProgress& progress);
     bool LoadUserImage(const std::string& fileName, const char* openErrorText,
-                       const char* closeErrorText);
+                       const char* closeErrorText, bool announce = true);
+    bool CheckImageBlocks(const std::string& fileName, const char* openErrorText,
+                          const char* closeErrorText);
+    bool CheckImageRecords(const std::string& fileName);
+    bool ImageExistsForVerify(const std::string& fileName);
+    HexRecordResult CountRecords(const std::string& fileName, int& recordCount);
     bool WriteUserImage(const std::string& lineFormat, const BlockSender& send);
     bool OpenBootFile(const std::string& fileName);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,

@@ -23,9 +23,19 @@ class EngineDialog {
     // An empty caption stands for the configuration's title.
     virtual MessageButton ShowMessage(const std::string& text, const std::string& caption,
                                       MessageKind kind) = 0;
+    // The same box with what failed and why (a file and the system's reason) beside its text;
+    // a front end without a place for it shows the box alone.
+    virtual MessageButton ShowDetailedMessage(const std::string& text, const std::string& caption,
+                                              MessageKind kind, const std::string&) {
+        return ShowMessage(text, caption, kind);
+    }
+    // What failed and why, for an error that a progress line alone reports.
+    virtual void AddDetail(const std::string&) {}
     virtual void SetProgress(int percent) = 0;
     // The operation is over: Go may be pressed again.
     virtual void EndOperation() = 0;
     // Asks where to save the script of Script File mode; nothing when the user cancels.
     virtual std::optional<std::string> ChooseScriptFile() = 0;
+    // True once the user asked to stop the operation; the engine stops at its next safe point.
+    virtual bool StopRequested() { return false; }
 };

@@ -2,12 +2,15 @@
 // wait for a flash erase.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "FailureText.h"
 #include "HciCommandPacket.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
 #include "SwapBytePairs.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -55,19 +58,30 @@ bool CFlashProgrammerHciInterface::WriteImageBlocks(const char* readErrorText,
     }
 }
 
+// The loader is looked up in the Data folder of the current folder, then of the install
+// folder; a failure names both.
 bool CFlashProgrammerHciInterface::OpenBootFile(const std::string& fileName) {
-    return bootFile.Open("Data/" + fileName, "r") ||
-           bootFile.Open(installDir_() + "/Data/" + fileName, "r");
+    if (bootFile.Open("Data/" + fileName, "r"))
+        return true;
+    int firstError = bootFile.LastError();
+    std::string installData = installDir_() + "/Data";
+    if (bootFile.Open(installData + "/" + fileName, "r"))
+        return true;
+    Bridge().AddMessage("ERROR : Open Boot File ");
+    std::error_code ignored;
+    std::string currentData = (std::filesystem::current_path(ignored) / "Data").string();
+    Bridge().AddDetail(FileFailure("read", fileName, firstError) + " (looked in " + currentData +
+                       " and " + installData + ")");
+    return false;
 }
 
 bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName) {
-    if (!OpenBootFile(fileName)) {
-        Bridge().AddMessage("ERROR : Open Boot File ");
+    if (!OpenBootFile(fileName))
         return false;
-    }
     Bridge().AddMessage("Reading Boot File to Local Buffer");
     if (!bootFile.LoadImage(imageSize_)) {
         Bridge().AddMessage("ERROR : Fail Reading Boot File ");
+        Bridge().AddDetail(FileFailure("read", fileName, bootFile.LastError()));
         return false;
     }
     if (!bootFile.Close()) {
@@ -93,21 +107,24 @@ bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName)
 
 bool CFlashProgrammerHciInterface::LoadUserImage(const std::string& fileName,
                                                  const char* openErrorText,
-                                                 const char* closeErrorText) {
+                                                 const char* closeErrorText, bool announce) {
     if (!hexFile.Open(fileName, "r")) {
         Bridge().AddMessage(openErrorText);
         Bridge().ShowMessageBox(
             "ERROR - HEX file does not exist.\n Please select an existing file.", "",
-            MessageKind::Error);
+            MessageKind::Error, FileFailure("read", fileName, hexFile.LastError()));
         return false;
     }
-    Bridge().AddMessage("Reading file to local buffer");
+    if (announce)
+        Bridge().AddMessage("Reading file to local buffer");
     if (!hexFile.LoadImage(imageSize_)) {
         Bridge().AddMessage("ERROR : Failed reading file ");
+        Bridge().AddDetail(FileFailure("read", fileName, hexFile.LastError()));
         return false;
     }
     if (!hexFile.Close()) {
         Bridge().AddMessage(closeErrorText);
+        Bridge().AddDetail(FileFailure("read", fileName, hexFile.LastError()));
         return false;
     }
     return true;
@@ -121,10 +138,40 @@ bool CFlashProgrammerHciInterface::WriteUserImage(const std::string& lineFormat,
     auto progress = [this, &percentage](std::size_t position) {
         percentage.Update(PercentOf(position, imageSize_));
     };
-    if (!WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", send, progress))
+    auto sendUnlessInterrupted = [this, &send](std::uint8_t* block, std::uint16_t length,
+                                               std::uint32_t address) {
+        return !Interrupted() && send(block, length, address);
+    };
+    if (!WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", sendUnlessInterrupted, progress))
         return false;
     percentage.Finish();
     return true;
+}
+
+bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
+                                                    const char* openErrorText,
+                                                    const char* closeErrorText) {
+    if (!LoadUserImage(fileName, openErrorText, closeErrorText, false))
+        return false;
+    auto accept = [](std::uint8_t*, std::uint16_t, std::uint32_t) { return true; };
+    return WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", accept, [](std::size_t) {});
+}
+
+bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters) {
+    std::vector<std::string> keywords = SequenceKeywords(parameters);
+    auto first = std::find_if(keywords.begin(), keywords.end(), [](const std::string& keyword) {
+        return keyword == "program" || keyword == "load";
+    });
+    if (first != keywords.end()) {
+        return *first == "program"
+                   ? CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
+                                      "ERROR : Can not close file ")
+                   : CheckImageBlocks(parameters.hexFileName, "ERROR : Open file ",
+                                      "ERROR : Can not close HEX file ");
+    }
+    bool writes = std::find(keywords.begin(), keywords.end(), "write") != keywords.end();
+    bool verifies = std::find(keywords.begin(), keywords.end(), "verify") != keywords.end();
+    return !(writes && verifies) || CheckImageRecords(parameters.hexFileName);
 }
 
 bool CFlashProgrammerHciInterface::ProgramHexFile(const OperationParameters& parameters) {
@@ -174,6 +221,8 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
     unsigned polls = timeoutSeconds;
     for (unsigned poll = 0; poll < polls; ++poll) {
+        if (Interrupted())
+            return false;
         if (EraseDone()) {
             Bridge().SetProgress(100);
             percentage.Finish();

@@ -2,12 +2,26 @@
 // items, the script save, and every end path.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "FailureText.h"
 #include "SafeFileWriter.h"
+
+#include <cerrno>
 
 namespace {
 
 CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
+}
+
+// What the user can do about the usual reasons.
+std::string SerialOpenFailure(const std::string& device, int error) {
+    std::string text = FileFailure("open", device, error);
+    if (error == EACCES)
+        text += " (serial ports belong to the group dialout: sudo usermod -aG dialout $USER, "
+                "then log in again)";
+    else if (error == EBUSY)
+        text += " (another program has the port open)";
+    return text;
 }
 
 } // namespace
@@ -49,6 +63,10 @@ void CFlashProgrammerHciInterface::Run() {
         return;
     }
     Bridge().ClearMessages();
+    if (!CheckUserImage(parameters)) {
+        EndFailed();
+        return;
+    }
     if (!OpenPort(parameters.portSelection, parameters.serialDevice)) {
         Bridge().AddMessage("ERROR : Initialization failed!!!");
         EndFailed();
@@ -94,9 +112,10 @@ bool CFlashProgrammerHciInterface::SaveScript() {
     std::optional<std::string> fileName = Bridge().ChooseScriptFile();
     if (!fileName)
         return true;
-    if (WriteFileSafely(*fileName, scriptText))
+    int error = 0;
+    if (WriteFileSafely(*fileName, scriptText, &error))
         return true;
-    Bridge().ShowApplicationMessage("Failed writing file");
+    Bridge().ShowApplicationMessage("Failed writing file", FileFailure("write", *fileName, error));
     return false;
 }
 
@@ -118,10 +137,14 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
 
 // Serial ports are named by their device path.
 bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
-    if (serialPort.Open(device) && serialPort.Configure() && serialPort.SetTimeouts())
+    bool opened = serialPort.Open(device);
+    if (opened && serialPort.Configure() && serialPort.SetTimeouts())
         return true;
+    int error = serialPort.OpenError();
     serialPort.Close();
     Bridge().AddMessage("ERROR - Serial port access.");
+    if (!opened)
+        Bridge().AddDetail(SerialOpenFailure(device, error));
     return false;
 }
 

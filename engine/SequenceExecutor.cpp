@@ -56,11 +56,20 @@ bool CFlashProgrammerHciInterface::RunItem(const std::vector<ActionItem>& action
     }
     runningItems_.push_back(name);
     bool ok = std::all_of(item->steps.begin(), item->steps.end(), [&](const ActionStep& step) {
+        if (Interrupted())
+            return false;
         return step.isReference ? RunItem(actionItems, step.name, parameters)
                                 : RunStep(step, parameters);
     });
     runningItems_.pop_back();
     return ok;
+}
+
+bool CFlashProgrammerHciInterface::Interrupted() {
+    if (!Bridge().StopRequested())
+        return false;
+    lastErrorText = "Operation interrupted";
+    return true;
 }
 
 bool CFlashProgrammerHciInterface::RunStep(const ActionStep& step,
@@ -80,6 +89,37 @@ bool CFlashProgrammerHciInterface::RunStep(const ActionStep& step,
         return VerifyHexFile(parameters);
     Bridge().AddMessage(FormatText("Error - Did not perform action =%s ", keyword.c_str()));
     return false;
+}
+
+namespace {
+
+// Each action item is walked once: what matters is which keywords come up, and in which order
+// they first do.
+void CollectKeywords(const std::vector<ActionItem>& actionItems, const std::string& name,
+                     std::vector<std::string>& walked, std::vector<std::string>& keywords) {
+    const ActionItem* item = FindItem(actionItems, name);
+    if (!item || std::find(walked.begin(), walked.end(), name) != walked.end())
+        return;
+    walked.push_back(name);
+    for (const ActionStep& step : item->steps) {
+        if (step.isReference)
+            CollectKeywords(actionItems, step.name, walked, keywords);
+        else
+            keywords.push_back(WithoutLeadingSpace(step.name));
+    }
+}
+
+} // namespace
+
+std::vector<std::string>
+CFlashProgrammerHciInterface::SequenceKeywords(const OperationParameters& parameters) const {
+    std::vector<std::string> walked;
+    std::vector<std::string> keywords;
+    if (const SequenceItem* sequence = ChosenSequence(parameters)) {
+        for (const std::string& name : sequence->actionItemNames)
+            CollectKeywords(parameters.flashType.actionItems, name, walked, keywords);
+    }
+    return keywords;
 }
 
 bool CFlashProgrammerHciInterface::SequenceNeedsFile(const OperationParameters& parameters) const {

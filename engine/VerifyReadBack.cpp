@@ -1,6 +1,7 @@
 // Verify the device against the user's image, and read device memory back into an image.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "FailureText.h"
 #include "FindMismatch.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
@@ -56,24 +57,50 @@ bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
     return true;
 }
 
-bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& parameters) {
-    if (!hexFile.Open(parameters.hexFileName, "r")) {
+bool CFlashProgrammerHciInterface::ImageExistsForVerify(const std::string& fileName) {
+    if (!hexFile.Open(fileName, "r")) {
         Bridge().ShowMessageBox(
             "ERROR - HEX file does not exist.\n Please select an existing file.", "",
-            MessageKind::Error);
+            MessageKind::Error, FileFailure("read", fileName, hexFile.LastError()));
         Bridge().AddMessage("Verify operation failed");
         return false;
     }
     hexFile.Close();
+    return true;
+}
 
+HexRecordResult CFlashProgrammerHciInterface::CountRecords(const std::string& fileName,
+                                                           int& recordCount) {
+    std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxRecordBytes> record{};
+    std::uint8_t length = 0;
+    std::uint32_t address = 0;
+    recordCount = 0;
+    hexFile.Open(fileName, "rb");
+    HexRecordResult result;
+    while ((result = hexFile.ReadRecord(record, length, address)) == HEX_RECORD_OK)
+        ++recordCount;
+    hexFile.Close();
+    return result;
+}
+
+bool CFlashProgrammerHciInterface::CheckImageRecords(const std::string& fileName) {
+    int recordCount = 0;
+    if (!ImageExistsForVerify(fileName))
+        return false;
+    if (CountRecords(fileName, recordCount) == HEX_END_OF_FILE)
+        return true;
+    Bridge().AddMessage("Error while reading File");
+    return false;
+}
+
+bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& parameters) {
+    if (!ImageExistsForVerify(parameters.hexFileName))
+        return false;
     std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxRecordBytes> record{};
     std::uint8_t length = 0;
     std::uint32_t address = 0;
     int recordCount = 0;
-    hexFile.Open(parameters.hexFileName, "rb");
-    while (hexFile.ReadRecord(record, length, address) == HEX_RECORD_OK)
-        ++recordCount;
-    hexFile.Close();
+    CountRecords(parameters.hexFileName, recordCount);
     hexFile.Open(parameters.hexFileName, "rb");
 
     Bridge().AddMessage("Verifying...");
@@ -85,6 +112,8 @@ bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& para
     int shown = 0;
     int mismatches = 0;
     auto compare = [&] {
+        if (Interrupted())
+            return false;
         bool ok =
             windowLength == 0 ||
             CompareVerifyWindow(windowStart, std::span(window.data(), windowLength), mismatches);
@@ -139,6 +168,7 @@ bool CFlashProgrammerHciInterface::OpenHexForWrite(const std::string& fileName) 
     }
     if (!hexFile.Open(fileName, "w+b")) {
         Bridge().AddMessage("Error while opening HEX File for write");
+        Bridge().AddDetail(FileFailure("write", fileName, hexFile.LastError()));
         return false;
     }
     Bridge().AddMessage("HEX file opened");
@@ -157,6 +187,8 @@ bool CFlashProgrammerHciInterface::ReadToHexFile(std::uint32_t start, std::uint3
     std::uint64_t total = end > start ? end - start : 0;
     std::uint64_t done = 0;
     for (std::uint32_t position = start; position < end;) {
+        if (Interrupted())
+            return false;
         std::uint32_t n = std::min(kReadPiece, end - position);
         if (!ReadMemoryBlock(buffer.data(), position + DeviceOffset(),
                              static_cast<std::uint8_t>(n)))
@@ -164,6 +196,7 @@ bool CFlashProgrammerHciInterface::ReadToHexFile(std::uint32_t start, std::uint3
         SwapBytePairs(n, buffer.data());
         if (!hexFile.WriteData(static_cast<std::uint8_t>(n), position, buffer.data())) {
             Bridge().AddMessage("Failed writing file");
+            Bridge().AddDetail(FileFailure("write", parameters.hexFileName, hexFile.LastError()));
             return false;
         }
         done += n;
@@ -174,5 +207,6 @@ bool CFlashProgrammerHciInterface::ReadToHexFile(std::uint32_t start, std::uint3
     if (hexFile.WriteEnd() && hexFile.Close())
         return true;
     Bridge().AddMessage("Failed writing file");
+    Bridge().AddDetail(FileFailure("write", parameters.hexFileName, hexFile.LastError()));
     return false;
 }

@@ -28,10 +28,15 @@ std::string ResolvedPath(const std::string& name) {
 
 // TIOCEXCL keeps out every later opener except root, which the advisory lock also keeps out
 // as far as it cooperates. Neither applies to what is no terminal; Configure reports that.
+// The flag belongs to the device, not to this descriptor: when the lock shows that another
+// program has the port, the flag is cleared again, or that program could not open it either.
 bool ClaimExclusively(int fd) {
     if (ioctl(fd, TIOCEXCL) != 0)
         return true;
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    ioctl(fd, TIOCNXCL);
+    return false;
 }
 
 void ApplyLineSettings(termios& settings) {
@@ -66,14 +71,20 @@ CSerialPort::~CSerialPort() {
 
 bool CSerialPort::Open(const std::string& name) {
     Close();
+    openError_ = 0;
     std::string path = ResolvedPath(name);
-    if (path.empty())
+    if (path.empty()) {
+        openError_ = errno;
         return false;
+    }
     // Non-blocking: the waits are poll()'s, and opening must not wait for carrier detect.
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        openError_ = errno;
         return false;
+    }
     if (!ClaimExclusively(fd_)) {
+        openError_ = EBUSY;
         close(fd_);
         fd_ = -1;
         return false;

@@ -46,6 +46,8 @@ class CSerialPort {
     void Close();
 
     int Handle() const { return fd_; }
+    // Why the last Open failed: an errno, EBUSY when another program has the port.
+    int OpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
 
     // True when the name leads to a character device; needs no open port.
@@ -57,6 +59,7 @@ class CSerialPort {
     void FailWithBox(const std::string& text, const std::string& caption);
 
     int fd_ = -1;
+    int openError_ = 0;
     SerialTimeouts timeouts_;
     SerialMessageBox* messageBox_;
     SerialLineControl* lineControl_;

@@ -43,7 +43,7 @@ CFlashProgrammerDlg::~CFlashProgrammerDlg() {
 }
 
 void CFlashProgrammerDlg::FinishRunningOperation() {
-    while (operationRunning_) {
+    while (OperationRunning()) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -152,7 +152,7 @@ bool CFlashProgrammerDlg::Initialise() {
     CFlashProgrammerGuiInterface::Instance().SetDialog(this);
     PortSelectionChanged();
     worker_ = std::make_unique<CFlashProgrammerCoreThread>(goEvent_, InstallFolder);
-    worker_->OnOperationDone([this] { operationRunning_ = false; });
+    worker_->OnOperationDone([this] { --operationsUnfinished_; });
     worker_->Start();
     return true;
 }
@@ -165,7 +165,7 @@ void CFlashProgrammerDlg::Go() {
     goButton_->setEnabled(false);
     progressList_->clear();
     SetProgress(0);
-    operationRunning_ = true;
+    ++operationsUnfinished_;
     goEvent_.Set();
 }
 

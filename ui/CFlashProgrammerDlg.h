@@ -37,7 +37,7 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
     // False when no configuration was found; the user has been told.
     bool Initialise();
     // An operation was started and its worker has not finished it yet.
-    bool OperationRunning() const { return operationRunning_; }
+    bool OperationRunning() const { return operationsUnfinished_ > 0; }
 
     void FillPortList();
     void FillMemoryTypes();
@@ -59,6 +59,8 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
     void ReplaceLastMessage(const std::string& text) override;
     MessageButton ShowMessage(const std::string& text, const std::string& caption,
                               MessageKind kind) override;
+    MessageButton ShowDetailedMessage(const std::string& text, const std::string& caption,
+                                      MessageKind kind, const std::string& detail) override;
     void SetProgress(int percent) override;
     void EndOperation() override;
     std::optional<std::string> ChooseScriptFile() override;
@@ -87,7 +89,9 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
     std::vector<QStringList> sequenceNamesByType_;
     AutoResetEvent goEvent_;
     std::unique_ptr<CFlashProgrammerCoreThread> worker_;
-    std::atomic<bool> operationRunning_ = false;
+    // Go can be pressed again as soon as the engine ends an operation, before its worker has
+    // finished with it, so the operations are counted rather than flagged.
+    std::atomic<int> operationsUnfinished_ = 0;
 
     QComboBox* hexFile_ = nullptr;
     QComboBox* portList_ = nullptr;

@@ -58,10 +58,16 @@ void CFlashProgrammerDlg::ReplaceLastMessage(const std::string& text) {
 
 MessageButton CFlashProgrammerDlg::ShowMessage(const std::string& text, const std::string& caption,
                                                MessageKind kind) {
+    return ShowDetailedMessage(text, caption, kind, {});
+}
+
+MessageButton CFlashProgrammerDlg::ShowDetailedMessage(const std::string& text,
+                                                       const std::string& caption, MessageKind kind,
+                                                       const std::string& detail) {
     return OnDialogThread([&] {
         const std::string& title = caption.empty() ? configuration_.ConfigTitle() : caption;
         return host_.ShowMessage(this, QString::fromStdString(text), QString::fromStdString(title),
-                                 kind);
+                                 kind, QString::fromStdString(detail));
     });
 }
 

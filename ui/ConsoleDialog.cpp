@@ -1,6 +1,7 @@
 #include "ConsoleDialog.h"
 
 #include <cctype>
+#include <poll.h>
 
 namespace {
 
@@ -83,7 +84,13 @@ void ConsoleDialog::Finish() {
     PrintLastLine();
 }
 
+// Waits for the answer in slices, so that a request to stop is not held up by the question.
 std::string ConsoleDialog::ReadAnswer() {
+    pollfd input{fileno(in_), POLLIN, 0};
+    while (poll(&input, 1, 100) == 0) {
+        if (StopRequested())
+            return {};
+    }
     char line[64] = {};
     if (!std::fgets(line, sizeof line, in_))
         return {};
@@ -93,12 +100,19 @@ std::string ConsoleDialog::ReadAnswer() {
     return answer;
 }
 
-MessageButton ConsoleDialog::ShowMessage(const std::string& text, const std::string&,
+MessageButton ConsoleDialog::ShowMessage(const std::string& text, const std::string& caption,
                                          MessageKind kind) {
+    return ShowDetailedMessage(text, caption, kind, {});
+}
+
+MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const std::string&,
+                                                 MessageKind kind, const std::string& detail) {
     if (options_.liveOutput && pending_)
         std::fputs("\r\033[K", out_);
     std::fflush(out_);
     std::fprintf(err_, "%s: %s\n", KindName(kind), text.c_str());
+    if (!detail.empty())
+        std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
     MessageButton button = MessageButton::Ok;
     if (kind == MessageKind::Question) {
         button = options_.answer.value_or(MessageButton::No);
@@ -114,6 +128,15 @@ MessageButton ConsoleDialog::ShowMessage(const std::string& text, const std::str
     std::fflush(err_);
     DrawLastLine();
     return button;
+}
+
+void ConsoleDialog::AddDetail(const std::string& detail) {
+    if (options_.liveOutput && pending_)
+        std::fputs("\r\033[K", out_);
+    std::fflush(out_);
+    std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
+    std::fflush(err_);
+    DrawLastLine();
 }
 
 std::optional<std::string> ConsoleDialog::ChooseScriptFile() {

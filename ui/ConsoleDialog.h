@@ -4,6 +4,7 @@
 #include "OperationParameters.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ class ConsoleDialog : public EngineDialog {
         std::optional<std::string> scriptFile;
         bool interactive = false; // questions and pauses on the terminal
         bool liveOutput = false;  // running lines rewritten in place, with a progress bar
+        std::function<bool()> stopRequested = [] { return false; };
     };
 
     ConsoleDialog(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
@@ -27,9 +29,13 @@ class ConsoleDialog : public EngineDialog {
     void ReplaceLastMessage(const std::string& text) override;
     MessageButton ShowMessage(const std::string& text, const std::string& caption,
                               MessageKind kind) override;
+    MessageButton ShowDetailedMessage(const std::string& text, const std::string& caption,
+                                      MessageKind kind, const std::string& detail) override;
+    void AddDetail(const std::string& detail) override;
     void SetProgress(int percent) override;
     void EndOperation() override;
     std::optional<std::string> ChooseScriptFile() override;
+    bool StopRequested() override { return options_.stopRequested(); }
 
     // Writes the last line in its final form; called once the operation is over.
     void Finish();

@@ -7,6 +7,7 @@
 #include "CFlashProgrammerXmlHandler.h"
 #include "ConsoleDialog.h"
 #include "CorvaneSettings.h"
+#include "InterruptSignals.h"
 #include "SerialPortList.h"
 
 #include <QCommandLineParser>
@@ -222,6 +223,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         options.scriptFile = parser.value(scriptOut).toStdString();
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     options.liveOutput = isatty(fileno(out));
+    InterruptSignals interruptions;
+    options.stopRequested = [] { return InterruptSignals::Received() != 0; };
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
@@ -234,6 +237,14 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     if (logging && !packetLog.Close()) {
         std::fputs("Error: Failed writing file\n", err);
         return 1;
+    }
+    // A signal that came too late to stop anything leaves the operation's own result.
+    if (int signal = InterruptSignals::Received(); signal != 0 && status != 0) {
+        std::fprintf(err,
+                     "corvane-cli: interrupted by %s: the operation was stopped, and the flash "
+                     "may be partly written\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + signal;
     }
     return status;
 }

@@ -45,10 +45,12 @@ QString QtCorvaneDialogHost::ChooseScriptFile(QWidget* parent) {
 }
 
 MessageButton QtCorvaneDialogHost::ShowMessage(QWidget* parent, const QString& text,
-                                               const QString& caption, MessageKind kind) {
+                                               const QString& caption, MessageKind kind,
+                                               const QString& detail) {
     bool question = kind == MessageKind::Question;
     QMessageBox box(IconOf(kind), caption, text,
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box.setDetailedText(detail);
     int pressed = box.exec();
     if (!question)
         return MessageButton::Ok;

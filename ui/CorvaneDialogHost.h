@@ -16,9 +16,10 @@ class CorvaneDialogHost {
     virtual QString ChooseHexFile(QWidget* parent) = 0;
     // Where to save the script of Script File mode (overwriting confirmed), or an empty text.
     virtual QString ChooseScriptFile(QWidget* parent) = 0;
-    // A modal message box with the icon and buttons of the kind; the button pressed.
+    // A modal message box with the icon and buttons of the kind; the button pressed. A detail
+    // (what failed and why) goes into the box's detailed text.
     virtual MessageButton ShowMessage(QWidget* parent, const QString& text, const QString& caption,
-                                      MessageKind kind) = 0;
+                                      MessageKind kind, const QString& detail = {}) = 0;
     virtual void RunModal(QDialog& dialog) = 0;
 };
 
@@ -28,6 +29,6 @@ class QtCorvaneDialogHost : public CorvaneDialogHost {
     QString ChooseHexFile(QWidget* parent) override;
     QString ChooseScriptFile(QWidget* parent) override;
     MessageButton ShowMessage(QWidget* parent, const QString& text, const QString& caption,
-                              MessageKind kind) override;
+                              MessageKind kind, const QString& detail = {}) override;
     void RunModal(QDialog& dialog) override;
 };

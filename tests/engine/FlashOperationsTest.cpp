@@ -21,6 +21,7 @@ TEST_F(EngineTest, ImageFaultsFailTheLoadWithTheirLine) {
          "ERROR : Fail Reading Boot Buffer "},
         {"no end record", HexLine(0, 0, {1, 2}), "ERROR : Fail Reading Boot Buffer "},
         {"empty file", "", "ERROR : Fail Reading Boot Buffer "},
+        {"wrong checksum", ":0400000001020304F0\n" + kHexEnd, "ERROR : Fail Reading Boot Buffer "},
     };
     Configure({"Load"}, {{"Load", {Step("load", 0x1000)}}});
     for (const Case& c : cases) {
@@ -36,8 +37,7 @@ TEST_F(EngineTest, ImageFaultsFailTheLoadWithTheirLine) {
 TEST_F(EngineTest, AMissingImageIsReported) {
     Configure({"Load"}, {{"Load", {Step("load", 0x1000)}}});
     Run();
-    EXPECT_THAT(dialog.lines, ElementsAre("Reading Boot File to Local Buffer",
-                                          "Writing Boot to RAM", "ERROR : Open file ", kFailed));
+    EXPECT_THAT(dialog.lines, ElementsAre("ERROR : Open file ", kFailed));
     ASSERT_EQ(dialog.boxes.size(), 1u);
     EXPECT_EQ(dialog.boxes[0].kind, MessageKind::Error);
 }

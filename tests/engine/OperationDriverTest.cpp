@@ -122,6 +122,44 @@ TEST_F(EngineTest, AFileIsNeededBeforeAnythingHappens) {
     EXPECT_THAT(dialog.lines, ElementsAre("previous line", "Operation failed"));
 }
 
+// An image that cannot be used stops the operation before the board is prepared or erased,
+// with the lines of the step that would have used it.
+TEST_F(EngineTest, AnImageThatCannotBeUsedStopsBeforeTheDeviceIsTouched) {
+    std::filesystem::create_directory(dir.File("folder.hex"));
+    WriteWholeFile(dir.File("bad-checksum.hex"), ":0400000001020304F0\n" + kHexEnd);
+    WriteWholeFile(dir.File("no-end.hex"), HexLine(0, 0, {1, 2}));
+    WriteWholeFile(dir.File("odd.hex"), HexLine(0, 0, {1, 2, 3}) + kHexEnd);
+    std::vector<ActionItem> items = {{"Erase", {Step("write", 0xAAAA, 0x1010)}},
+                                     {"Program", {Step("program")}},
+                                     {"Load", {Step("load")}},
+                                     {"Verify", {Step("verify")}}};
+    struct Case {
+        std::vector<std::string> sequence;
+        const char* file;
+        std::vector<std::string> lines;
+        std::size_t boxes;
+    } cases[] = {
+        {{"Erase", "Program", "Verify"}, "missing.hex", {"ERROR : Open HEX file "}, 1},
+        {{"Erase", "Program"}, "folder.hex", {"ERROR : Failed reading file "}, 0},
+        {{"Erase", "Program"}, "bad-checksum.hex", {"ERROR : Fail Reading Boot Buffer "}, 0},
+        {{"Erase", "Program"}, "no-end.hex", {"ERROR : Fail Reading Boot Buffer "}, 0},
+        {{"Erase", "Program"}, "odd.hex", {"ERROR : BOOT BUFFER SIZE IS ODD !!!"}, 0},
+        {{"Load"}, "missing.hex", {"ERROR : Open file "}, 1},
+        {{"Erase", "Verify"}, "missing.hex", {"Verify operation failed"}, 1},
+        {{"Erase", "Verify"}, "bad-checksum.hex", {"Error while reading File"}, 0},
+    };
+    for (Case& c : cases) {
+        Configure(c.sequence, items);
+        dialog.parameters.hexFileName = dir.File(c.file);
+        dialog.boxes.clear();
+        Run();
+        c.lines.push_back("Operation failed");
+        EXPECT_EQ(dialog.lines, c.lines) << c.file;
+        EXPECT_EQ(dialog.boxes.size(), c.boxes) << c.file;
+        EXPECT_EQ(dialog.saveDialogs, 0) << c.file;
+    }
+}
+
 TEST_F(EngineTest, ASequenceIndexOutsideTheTypeRunsNothing) {
     Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
     dialog.parameters.sequenceIndex = 255;

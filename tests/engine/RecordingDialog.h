@@ -15,6 +15,7 @@ class RecordingDialog : public EngineDialog {
         std::string text;
         std::string caption;
         MessageKind kind;
+        std::string detail;
     };
 
     bool GetParameters(OperationParameters& out) override {
@@ -33,9 +34,14 @@ class RecordingDialog : public EngineDialog {
     }
     MessageButton ShowMessage(const std::string& text, const std::string& caption,
                               MessageKind kind) override {
-        boxes.push_back({text, caption, kind});
+        return ShowDetailedMessage(text, caption, kind, {});
+    }
+    MessageButton ShowDetailedMessage(const std::string& text, const std::string& caption,
+                                      MessageKind kind, const std::string& detail) override {
+        boxes.push_back({text, caption, kind, detail});
         return kind == MessageKind::Question ? answer : MessageButton::Ok;
     }
+    void AddDetail(const std::string& detail) override { details.push_back(detail); }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void EndOperation() override { ++endOperations; }
     std::optional<std::string> ChooseScriptFile() override {
@@ -49,6 +55,7 @@ class RecordingDialog : public EngineDialog {
 
     std::vector<std::string> lines;
     std::vector<Box> boxes;
+    std::vector<std::string> details;
     std::vector<int> progress;
     int endOperations = 0;
     int saveDialogs = 0;

@@ -101,6 +101,23 @@ INSTANTIATE_TEST_SUITE_P(Families, EachFamily,
                                     info.param.major + "_" + info.param.minor;
                          });
 
+// A mistyped image path must not cost the board its contents.
+TEST_F(SerialBoardTest, AnImageThatCannotBeReadLeavesTheFlashAsItWas) {
+    StartBoard({"--family", "4", "--major", "2", "--minor", "1"});
+    Configure({"Erase Chip", "Program", "Verify"}, FlashItems());
+    RunWithSampleLoaders();
+    ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+
+    dialog.parameters.hexFileName = dir.File("no-such.hex");
+    RunWithSampleLoaders();
+    EXPECT_THAT(dialog.lines, ElementsAre("ERROR : Open HEX file ", "Operation failed"));
+
+    dialog.parameters.hexFileName = image;
+    Configure({"Verify"}, FlashItems());
+    RunWithSampleLoaders();
+    EXPECT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+}
+
 TEST_F(SerialBoardTest, AVersionQueryShowsTheVersion) {
     StartBoard({"--family", "4", "--major", "2", "--minor", "5"});
     Configure({"Version"}, FlashItems());

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +157,21 @@ TEST_F(SerialPortOnPty, IsRefusedToASecondOpenerUntilClosed) {
     EXPECT_TRUE(second.Open(dir.File("board")));
     second.Close();
     EXPECT_TRUE(port.Open(pty.PortPath()));
+}
+
+// Another program holds the port's lock without the exclusive flag: the failed claim must not
+// leave the flag set, or that program's own later opens fail.
+TEST(SerialPortOpen, AFailedClaimLeavesTheDeviceOpenToOthers) {
+    PtyPair pty;
+    int holder = open(pty.PortPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    CSerialPort port;
+    EXPECT_FALSE(port.Open(pty.PortPath()));
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    close(holder);
 }
 
 TEST_F(SerialPortOnPty, SetDtrReportsSuccessThoughAPseudoTerminalHasNoModemLines) {

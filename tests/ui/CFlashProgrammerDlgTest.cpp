@@ -37,6 +37,7 @@ struct Message {
     QString text;
     QString caption;
     MessageKind kind;
+    QString detail;
 };
 
 // Answers the file dialogs from queues, questions with a set answer, and records what was
@@ -51,8 +52,8 @@ class FakeHost : public CorvaneDialogHost {
         return Next(scriptFiles);
     }
     MessageButton ShowMessage(QWidget*, const QString& text, const QString& caption,
-                              MessageKind kind) override {
-        messages.push_back({text, caption, kind});
+                              MessageKind kind, const QString& detail) override {
+        messages.push_back({text, caption, kind, detail});
         return kind == MessageKind::Question ? answer : MessageButton::Ok;
     }
     void RunModal(QDialog& dialog) override {
@@ -78,6 +79,27 @@ class FakeHost : public CorvaneDialogHost {
         answers.pop();
         return answer;
     }
+};
+
+// Calls back on the dialog's thread when the button is enabled.
+class EnabledWatch : public QObject {
+  public:
+    EnabledWatch(QWidget* button, std::function<void()> onEnabled)
+        : button_(button), onEnabled_(std::move(onEnabled)) {
+        button_->installEventFilter(this);
+    }
+    ~EnabledWatch() override { button_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::EnabledChange && button_->isEnabled())
+            onEnabled_();
+        return false;
+    }
+
+  private:
+    QWidget* button_;
+    std::function<void()> onEnabled_;
 };
 
 const char* const kTestConfiguration = R"(<?xml version="1.0"?>
@@ -671,6 +693,33 @@ class CFlashProgrammerDlgTest : public QObject {
         QCOMPARE(Setting(PortValue), QString("Script File"));
         QCOMPARE(Setting(TypeAvailableSeqValue), QString("Load into RAM"));
         QCOMPARE(dialog->isVisible(), answer == MessageButton::No);
+    }
+
+    // Go pressed the moment the engine ends an operation, before its worker is done with it:
+    // the new operation still counts as running, so Exit does not join a worker that waits on
+    // the dialog.
+    void goAtTheEndOfAnOperationStartsOneThatCountsAsRunning() {
+        host.answer = MessageButton::Yes;
+        host.scriptFiles.push(QString::fromStdString(dir->File("first.txt")));
+        host.scriptFiles.push(QString::fromStdString(dir->File("second.txt")));
+        bool runningAtExit = false;
+        host.duringSaveAs = [&] {
+            if (host.saveAsRequests < 2)
+                return;
+            runningAtExit = dialog->OperationRunning();
+            Click("exit");
+        };
+        PrepareScriptLoad(SAMPLE_RESOURCES "/samples/firmware.hex");
+        auto* go = Control<QPushButton>("go");
+        EnabledWatch goAgain(go, [&] {
+            if (host.saveAsRequests == 1)
+                dialog->Go();
+        });
+        Click("go");
+        QTRY_COMPARE(host.saveAsRequests, 2);
+        QVERIFY(runningAtExit);
+        QVERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!dialog->OperationRunning());
     }
 
     void noConfigurationEndsWithExitCodeOne() {

@@ -11,8 +11,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using testing::HasSubstr;
 
@@ -107,6 +115,125 @@ TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
         EXPECT_EQ(decoded[i].opcodeOrEvent, logged[i].opcodeOrEvent) << i;
     }
     EXPECT_EQ(CommandOutput("tshark -r " + log + " -Y _ws.malformed 2>/dev/null | wc -l"), "0\n");
+}
+
+// corvane-cli as its own process, in the sample folder, with a settings folder of its own; its
+// standard error goes to a file.
+class CliProcess {
+  public:
+    CliProcess(const TempDir& dir, const std::vector<std::string>& arguments) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        std::string errPath = dir.File("stderr.txt");
+        std::string configHome = dir.File("config");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, STDERR_FILENO);
+            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+            if (chdir(SAMPLE_RESOURCES) != 0)
+                _exit(127);
+            std::vector<char*> argv{const_cast<char*>(CORVANE_CLI_PATH)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~CliProcess() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0)
+            close(out_);
+    }
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // Reads standard output until it holds text (true) or ends, or 20 seconds pass.
+    bool WaitForOutput(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (output_.find(text) == std::string::npos) {
+            if (!ReadSome(deadline))
+                return false;
+        }
+        return true;
+    }
+    // Reads the rest of the output and gives the exit status, or -1 when it did not exit
+    // normally within 20 seconds.
+    int Wait() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadSome(deadline)) {
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+    pid_t Pid() const { return pid_; }
+    const std::string& Output() const { return output_; }
+
+  private:
+    bool ReadSome(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{out_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t got = read(out_, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        output_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+// A signal mid-programming stops the operation at the next block: the port is closed, the HCI
+// log is kept under its name, and the exit status tells which signal it was.
+TEST(CorvaneCliOnABoard, ASignalStopsTheOperationAndKeepsTheLog) {
+    struct Case {
+        int signal;
+        const char* name;
+        int status;
+    };
+    for (Case c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}}) {
+        TempDir dir;
+        SimBoardProcess board(
+            {"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms", "300", "--pace"});
+        ASSERT_FALSE(board.PortPath().empty());
+        std::string image = dir.File("image.hex");
+        CommandOutput("srec_cat -generate 0 0x10000 -random -o " + image + " -intel");
+        std::string log = dir.File("session.log");
+        CliProcess cli(dir, {"--port", board.PortPath(), "--type",
+                             "16-bit NOR flash, 1 MB (16 sectors of 64 KB)", "--sequence",
+                             "Erase chip, program and verify", "--hex", image, "--hci-log", log});
+        // The running line is written once it is final, so the line before it shows that
+        // programming has begun.
+        ASSERT_TRUE(cli.WaitForOutput("Reading file to local buffer\n")) << cli.Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(cli.Pid(), c.signal);
+        EXPECT_EQ(cli.Wait(), c.status) << c.name;
+        EXPECT_THAT(cli.Output(), HasSubstr("Operation interrupted\nOperation failed\n"));
+        EXPECT_THAT(ReadWholeFile(dir.File("stderr.txt")),
+                    HasSubstr(std::string("interrupted by ") + c.name +
+                              ": the operation was stopped, and the flash may be partly written"));
+        std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+        EXPECT_GT(logged.size(), 10u) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_THAT(entry.path().filename().string(),
+                        testing::AnyOf("image.hex", "session.log", "stderr.txt", "config"));
+    }
 }
 
 TEST(CorvaneCliOnABoard, ListsTheSerialPortsTheUserNamed) {

@@ -152,6 +152,7 @@ TEST_F(CorvaneCli, AMissingConfigurationIsReported) {
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
     std::vector<std::string> arguments = Sequence("Erase chip, program and verify");
     arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex")});
+    WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
     CliResult result = Cli(arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "ERROR : Initialization failed!!!\nOperation failed\n");
@@ -181,13 +182,13 @@ TEST_F(CorvaneCli, QuestionsAreAnsweredByTheOptions) {
 TEST_F(CorvaneCli, WithoutAScriptFileNothingIsSavedAndTheUserIsTold) {
     std::vector<std::string> arguments = Sequence("Erase sector 0 and program");
     arguments.insert(arguments.end(), {"--port", "script", "--hex", dir.File("x.hex")});
+    WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
     CliResult result = Cli(arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.out,
                 HasSubstr("Send_HCI_Wait_Flush_Busy not supported\nOperation failed\n"));
 
     arguments = Sequence("Load into RAM");
-    WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
     arguments.insert(arguments.end(), {"--port", "script", "--hex", dir.File("x.hex")});
     result = Cli(arguments);
     EXPECT_EQ(result.status, 0);

@@ -1,0 +1,30 @@
+#include "InterruptSignals.h"
+
+namespace {
+
+volatile std::sig_atomic_t received = 0;
+
+void Catch(int signal) {
+    received = signal;
+}
+
+} // namespace
+
+InterruptSignals::InterruptSignals() {
+    received = 0;
+    struct sigaction action {};
+    action.sa_handler = Catch;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &previousInterrupt_);
+    sigaction(SIGTERM, &action, &previousTerminate_);
+}
+
+InterruptSignals::~InterruptSignals() {
+    sigaction(SIGINT, &previousInterrupt_, nullptr);
+    sigaction(SIGTERM, &previousTerminate_, nullptr);
+}
+
+int InterruptSignals::Received() {
+    return received;
+}
