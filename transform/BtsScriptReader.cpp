@@ -1,6 +1,9 @@
 #include "BtsScriptReader.h"
 
+#include "FailureText.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -20,32 +23,56 @@ std::uint16_t LittleEndian16(const std::uint8_t* bytes) {
 
 bool BtsScriptReader::Open(const std::string& path, std::uint32_t* headerValue) {
     Close();
-    if (path.empty())
+    openFailure_.clear();
+    stop_ = Stop::None;
+    if (path.empty()) {
+        openFailure_ = "no script chosen";
         return false;
+    }
     file_ = std::fopen(path.c_str(), "rb");
-    if (!file_)
+    if (!file_) {
+        openFailure_ = FileFailure("read", path, errno);
         return false;
+    }
     std::uint8_t header[kHeaderSize];
-    bool valid = std::fread(header, 1, kHeaderSize, file_) == kHeaderSize &&
-                 std::equal(std::begin(kMagic), std::end(kMagic), header);
-    if (!valid) {
+    std::size_t got = std::fread(header, 1, kHeaderSize, file_);
+    if (got != kHeaderSize && std::ferror(file_))
+        openFailure_ = FileFailure("read", path, errno);
+    else if (got != kHeaderSize)
+        openFailure_ = path + ": shorter than a script's 32-byte header";
+    else if (!std::equal(std::begin(kMagic), std::end(kMagic), header))
+        openFailure_ = path + ": not a Bluetooth script (it does not start with \"BTSB\")";
+    if (!openFailure_.empty()) {
         Close();
         return false;
     }
     if (headerValue)
         *headerValue = LittleEndian32(header + 4);
+    recordOffset_ = nextOffset_ = kHeaderSize;
     return true;
+}
+
+std::size_t BtsScriptReader::StopWith(Stop stop) {
+    stop_ = stop;
+    return 0;
 }
 
 std::size_t BtsScriptReader::Next(std::uint8_t* buffer, std::size_t capacity, std::uint16_t& type) {
     if (!file_)
-        return 0;
+        return StopWith(Stop::End);
+    recordOffset_ = nextOffset_;
     std::uint8_t head[4];
-    if (std::fread(head, 1, sizeof head, file_) != sizeof head)
-        return 0;
+    std::size_t got = std::fread(head, 1, sizeof head, file_);
+    if (got != sizeof head)
+        return StopWith(got == 0 ? Stop::End : Stop::Truncated);
     std::size_t length = LittleEndian16(head + 2);
-    if (length > capacity || std::fread(buffer, 1, length, file_) != length)
-        return 0;
+    if (length > capacity)
+        return StopWith(Stop::TooLong);
+    if (std::fread(buffer, 1, length, file_) != length)
+        return StopWith(Stop::Truncated);
+    if (length == 0)
+        return StopWith(Stop::Empty);
+    nextOffset_ += sizeof head + length;
     type = LittleEndian16(head);
     return length;
 }

@@ -1,5 +1,6 @@
 #include "CTrellonDlg.h"
 
+#include "FailureText.h"
 #include "SaveOutput.h"
 #include "ScriptStem.h"
 #include "TransformScript.h"
@@ -192,8 +193,9 @@ void CTrellonDlg::ChooseScript() {
         return;
     options.scriptPath = QFileInfo(chosen).absoluteFilePath().toStdString();
     std::string preview;
-    if (!TransformScript(options, preview)) {
-        host_.ShowMessage(this, "Transform Failed");
+    TransformReport report;
+    if (!TransformScript(options, preview, &report)) {
+        host_.ShowMessage(this, "Transform Failed", QString::fromStdString(report.failure));
         return;
     }
     WriteControls(options.scriptPath, preview);
@@ -222,8 +224,9 @@ void CTrellonDlg::OptionChanged() {
 void CTrellonDlg::SaveAs() {
     TransformOptions options = ReadControls();
     std::string text;
-    if (!TransformScript(options, text)) {
-        host_.ShowMessage(this, "Transform Failed");
+    TransformReport report;
+    if (!TransformScript(options, text, &report)) {
+        host_.ShowMessage(this, "Transform Failed", QString::fromStdString(report.failure));
         return;
     }
     std::string extension = SaveExtension(options.outputForm);
@@ -234,8 +237,11 @@ void CTrellonDlg::SaveAs() {
                                           SaveFilter(options.outputForm));
     if (chosen.isEmpty())
         return;
-    if (!SaveTransformOutput(chosen.toStdString(), options.outputForm, text))
-        host_.ShowMessage(this, "Failed writing file");
+    int error = 0;
+    if (!SaveTransformOutput(chosen.toStdString(), options.outputForm, text, &error))
+        host_.ShowMessage(
+            this, "Failed writing file",
+            QString::fromStdString(FileFailure("write", chosen.toStdString(), error)));
 }
 
 void CTrellonDlg::Clear() {

@@ -18,6 +18,7 @@ std::string TextForSaving(OutputForm form, std::string_view text) {
     return lf;
 }
 
-bool SaveTransformOutput(const std::string& path, OutputForm form, std::string_view text) {
-    return WriteFileSafely(path, TextForSaving(form, text));
+bool SaveTransformOutput(const std::string& path, OutputForm form, std::string_view text,
+                         int* error) {
+    return WriteFileSafely(path, TextForSaving(form, text), error);
 }

@@ -3,6 +3,7 @@
 #include "BtsScriptReader.h"
 #include "OutputGenerator.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <sys/mman.h>
@@ -21,12 +22,40 @@ void AdviseHugePages(char* data, std::size_t size) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+const char* StopReason(BtsScriptReader::Stop stop) {
+    switch (stop) {
+    case BtsScriptReader::Stop::Truncated:
+        return "the script ends inside a record";
+    case BtsScriptReader::Stop::Empty:
+        return "a record of length 0";
+    case BtsScriptReader::Stop::TooLong:
+        return "a record longer than 4096 bytes";
+    default:
+        return nullptr;
+    }
+}
+
+std::string StopWarning(const BtsScriptReader& reader, std::size_t packets) {
+    const char* reason = StopReason(reader.Stopped());
+    if (!reason)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "reading stopped at offset %zu (0x%zx): %s; %zu packets converted",
+                  reader.RecordOffset(), reader.RecordOffset(), reason, packets);
+    return text;
+}
+
 } // namespace
 
-bool TransformScript(const TransformOptions& options, std::string& output) {
+bool TransformScript(const TransformOptions& options, std::string& output,
+                     TransformReport* report) {
     BtsScriptReader reader;
-    if (!reader.Open(options.scriptPath))
+    if (!reader.Open(options.scriptPath)) {
+        if (report)
+            report->failure = reader.OpenFailure();
         return false;
+    }
 
     // The array forms take about seven characters a byte; reserving once spares the copies
     // of repeated growth on large scripts.
@@ -37,14 +66,18 @@ bool TransformScript(const TransformOptions& options, std::string& output) {
     generator.BeginOutput(output);
     std::uint8_t buffer[BtsScriptReader::kPayloadCapacity];
     std::uint16_t type = 0;
+    std::size_t packets = 0;
     while (std::size_t length = reader.Next(buffer, sizeof buffer, type)) {
         if (type == BtsScriptReader::kPacketRecord) {
             generator.AddPacket(output, buffer, length);
+            ++packets;
         } else if (type == BtsScriptReader::kRemarkRecord && options.insertRemarks) {
             const char* text = reinterpret_cast<const char*>(buffer);
             generator.AddRemark(output, std::string_view(text, strnlen(text, length)));
         }
     }
     generator.EndOutput(output);
+    if (report)
+        report->warning = StopWarning(reader, packets);
     return true;
 }

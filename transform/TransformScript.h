@@ -4,7 +4,15 @@
 
 #include <string>
 
+// What a transform pass has to tell beyond success: why it failed, or where a bad record ended
+// the reading.
+struct TransformReport {
+    std::string failure;
+    std::string warning;
+};
+
 // Reads the script named by the options from start to end and writes the chosen form into
 // output. Fails (leaving output as it was) on an empty path, a file that cannot be opened, a
 // short header or a wrong magic. A bad record ends the reading; what came before it is kept.
-bool TransformScript(const TransformOptions& options, std::string& output);
+bool TransformScript(const TransformOptions& options, std::string& output,
+                     TransformReport* report = nullptr);

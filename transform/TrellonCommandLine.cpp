@@ -1,11 +1,13 @@
 #include "TrellonCommandLine.h"
 
+#include "FailureText.h"
 #include "SaveOutput.h"
 #include "TransformScript.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -51,8 +53,12 @@ int UsageError(QCommandLineParser& parser, std::FILE* err, const QString& proble
     return 2;
 }
 
-bool WriteToStream(std::FILE* out, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+bool WriteToStream(std::FILE* out, const std::string& text, int& error) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0)
+        return true;
+    error = errno;
+    return false;
 }
 
 } // namespace
@@ -92,15 +98,21 @@ int RunTrellonCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.scriptPath = parser.positionalArguments().front().toStdString();
 
     std::string text;
-    if (!TransformScript(options, text)) {
-        std::fputs("Transform Failed\n", err);
+    TransformReport report;
+    if (!TransformScript(options, text, &report)) {
+        std::fprintf(err, "Transform Failed\ntrellon-cli: %s\n", report.failure.c_str());
         return 1;
     }
-    bool written = parser.isSet(output)
-                       ? SaveTransformOutput(parser.value(output).toStdString(), *chosen, text)
-                       : WriteToStream(out, text);
+    if (!report.warning.empty())
+        std::fprintf(err, "trellon-cli: warning: %s\n", report.warning.c_str());
+    int error = 0;
+    std::string target = parser.value(output).toStdString();
+    bool written = parser.isSet(output) ? SaveTransformOutput(target, *chosen, text, &error)
+                                        : WriteToStream(out, text, error);
     if (!written) {
-        std::fputs("Failed writing file\n", err);
+        std::string what = parser.isSet(output) ? target : "standard output";
+        std::fprintf(err, "Failed writing file\ntrellon-cli: %s\n",
+                     FileFailure("write", what, error).c_str());
         return 1;
     }
     return 0;

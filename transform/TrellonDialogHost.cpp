@@ -29,7 +29,8 @@ QString QtTrellonDialogHost::ChooseSaveFile(QWidget* parent, const QString& prop
     return dialog.selectedFiles().front();
 }
 
-void QtTrellonDialogHost::ShowMessage(QWidget* parent, const QString& text) {
+void QtTrellonDialogHost::ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, "Trellon", text, QMessageBox::Ok, parent);
+    box.setDetailedText(detail);
     box.exec();
 }

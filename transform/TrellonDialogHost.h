@@ -13,8 +13,9 @@ class TrellonDialogHost {
     // The chosen file to write (overwriting confirmed), or an empty text on cancel.
     virtual QString ChooseSaveFile(QWidget* parent, const QString& proposedPath,
                                    const QString& defaultSuffix, const QString& filter) = 0;
-    // A message box with an OK button.
-    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // A message box with an OK button; a detail (what failed and why) goes into its detailed
+    // text.
+    virtual void ShowMessage(QWidget* parent, const QString& text, const QString& detail = {}) = 0;
 };
 
 // The real file dialogs and message boxes.
@@ -23,5 +24,5 @@ class QtTrellonDialogHost : public TrellonDialogHost {
     QString ChooseScript(QWidget* parent, const QString& currentPath) override;
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath,
                            const QString& defaultSuffix, const QString& filter) override;
-    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowMessage(QWidget* parent, const QString& text, const QString& detail = {}) override;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 struct PassResult {
     bool ok;
     std::string output;
+    TransformReport report;
 };
 
 PassResult Pass(const std::string& bytes, OutputForm form = OutputForm::DataOnly) {
@@ -20,28 +22,50 @@ PassResult Pass(const std::string& bytes, OutputForm form = OutputForm::DataOnly
     WriteWholeFile(path, bytes);
     TransformOptions options{form, false, false, path};
     std::string out = "previous";
-    bool ok = TransformScript(options, out);
-    return {ok, out};
+    TransformReport report;
+    bool ok = TransformScript(options, out, &report);
+    return {ok, out, report};
 }
 
 const std::string kTwoPackets = "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00";
 
 TEST(BtsScriptReader, RefusesWhatIsNotAScriptAndKeepsThePreviousOutput) {
     std::string header = BtsFixture().Bytes();
-    for (const std::string& bytes :
-         {std::string(), header.substr(0, 31), "XTSB" + header.substr(4), std::string("BTSB")}) {
-        PassResult result = Pass(bytes);
-        EXPECT_FALSE(result.ok) << bytes.size();
+    struct Case {
+        std::string bytes;
+        const char* failure;
+    } cases[] = {
+        {std::string(), "shorter than a script's 32-byte header"},
+        {header.substr(0, 31), "shorter than a script's 32-byte header"},
+        {"XTSB" + header.substr(4), "not a Bluetooth script"},
+        {std::string("BTSB"), "shorter than a script's 32-byte header"},
+    };
+    for (const Case& c : cases) {
+        PassResult result = Pass(c.bytes);
+        EXPECT_FALSE(result.ok) << c.bytes.size();
         EXPECT_EQ(result.output, "previous");
+        EXPECT_NE(result.report.failure.find(c.failure), std::string::npos)
+            << result.report.failure;
     }
 }
 
 TEST(BtsScriptReader, RefusesAnEmptyPathAMissingFileAndAFolder) {
     TempDir dir;
     std::string out = "previous";
-    for (const std::string& path : {std::string(), dir.File("missing.bts"), dir.Path().string()}) {
-        TransformOptions options{OutputForm::SingleArray, true, true, path};
-        EXPECT_FALSE(TransformScript(options, out)) << path;
+    struct Case {
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {std::string(), "no script chosen"},
+        {dir.File("missing.bts"),
+         "cannot read " + dir.File("missing.bts") + ": No such file or directory"},
+        {dir.Path().string(), "cannot read " + dir.Path().string() + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        TransformOptions options{OutputForm::SingleArray, true, true, c.path};
+        TransformReport report;
+        EXPECT_FALSE(TransformScript(options, out, &report)) << c.path;
+        EXPECT_EQ(report.failure, c.failure);
     }
     EXPECT_EQ(out, "previous");
 }
@@ -50,6 +74,7 @@ TEST(BtsScriptReader, AHeaderAloneIsAnEmptyScript) {
     PassResult result = Pass(BtsFixture().Bytes());
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.report.warning, "");
 }
 
 TEST(BtsScriptReader, ReturnsTheHeaderValue) {
@@ -63,7 +88,8 @@ TEST(BtsScriptReader, ReturnsTheHeaderValue) {
     EXPECT_EQ(value, 0x12345678u);
 }
 
-// Each of these ends the reading after the two good packets, and the pass still succeeds.
+// Each of these ends the reading after the two good packets, and the pass still succeeds,
+// with a warning that says where and why.
 TEST(BtsScriptReader, StopsAtABadRecordKeepingWhatCameBefore) {
     BtsFixture tooLong = InitScript();
     tooLong.Head(1, 4097).Raw(std::vector<std::uint8_t>(4097, 1)).Packet({1, 2, 3});
@@ -73,11 +99,24 @@ TEST(BtsScriptReader, StopsAtABadRecordKeepingWhatCameBefore) {
     truncated.Head(1, 10).Raw({1, 2, 3});
     BtsFixture shortHead = InitScript();
     shortHead.Raw({1, 0, 4});
+    std::size_t offset = InitScript().Bytes().size();
+    std::string where = "reading stopped at offset " + std::to_string(offset) + " (0x" +
+                        (std::ostringstream() << std::hex << offset).str() + "): ";
 
-    for (const BtsFixture* script : {&tooLong, &empty, &truncated, &shortHead}) {
-        PassResult result = Pass(script->Bytes());
+    struct Case {
+        const BtsFixture* script;
+        const char* reason;
+    } cases[] = {
+        {&tooLong, "a record longer than 4096 bytes"},
+        {&empty, "a record of length 0"},
+        {&truncated, "the script ends inside a record"},
+        {&shortHead, "the script ends inside a record"},
+    };
+    for (const Case& c : cases) {
+        PassResult result = Pass(c.script->Bytes());
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.output, kTwoPackets);
+        EXPECT_EQ(result.report.warning, where + c.reason + "; 2 packets converted");
     }
 }
 

@@ -28,8 +28,12 @@ class FakeHost : public TrellonDialogHost {
         saveFilter = filter;
         return Next(saveFiles);
     }
-    void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+    void ShowMessage(QWidget*, const QString& text, const QString& detail) override {
+        messages << text;
+        details << detail;
+    }
 
+    QStringList details;
     std::queue<QString> scripts;
     std::queue<QString> saveFiles;
     QString proposedPath;
@@ -118,6 +122,9 @@ class CTrellonDlgTest : public QObject {
         host.scripts.push(QString::fromStdString(dir->File("bad.bts")));
         Click("browse");
         QCOMPARE(host.messages, QStringList{"Transform Failed"});
+        QCOMPARE(host.details,
+                 QStringList{QString::fromStdString(dir->File("bad.bts") +
+                                                    ": shorter than a script's 32-byte header")});
         QCOMPARE(ScriptPath(), QString::fromStdString(script));
         QCOMPARE(Preview(), before);
     }
@@ -205,6 +212,9 @@ class CTrellonDlgTest : public QObject {
         host.saveFiles.push(QString::fromStdString(dir->File("no/such/folder/out.c")));
         Click("saveAs");
         QCOMPARE(host.messages, (QStringList{"Transform Failed", "Failed writing file"}));
+        QCOMPARE(host.details.back(),
+                 QString::fromStdString("cannot write " + dir->File("no/such/folder/out.c") +
+                                        ": No such file or directory"));
     }
 
     void clearForgetsScriptAndPreviewButKeepsOptions() {

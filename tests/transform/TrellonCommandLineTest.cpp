@@ -11,6 +11,12 @@
 
 namespace {
 
+std::string ToHex(std::size_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", value);
+    return text;
+}
+
 struct CliResult {
     int status;
     std::string out;
@@ -63,19 +69,50 @@ TEST_F(TrellonCli, DataFormTurnsBothOptionsOff) {
 
 TEST_F(TrellonCli, ReportsAFailedTransform) {
     WriteWholeFile(dir.File("bad.bts"), "not a script at all, but long enough for a header");
-    for (const std::string& path : {dir.File("bad.bts"), dir.File("missing.bts")}) {
-        CliResult result = RunCli({path});
+    struct Case {
+        std::string path;
+        std::string detail;
+    } cases[] = {
+        {dir.File("bad.bts"),
+         dir.File("bad.bts") + ": not a Bluetooth script (it does not start with \"BTSB\")"},
+        {dir.File("missing.bts"),
+         "cannot read " + dir.File("missing.bts") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        CliResult result = RunCli({c.path});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "Transform Failed\n");
+        EXPECT_EQ(result.err, "Transform Failed\ntrellon-cli: " + c.detail + "\n");
         EXPECT_EQ(result.out, "");
     }
 }
 
+TEST_F(TrellonCli, AScriptCutShortGivesWhatCameBeforeAndAWarning) {
+    BtsFixture cut = InitScript();
+    cut.Head(1, 10).Raw({1, 2, 3});
+    cut.WriteTo(script);
+    CliResult result = RunCli({"--form", "data", script});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00");
+    EXPECT_EQ(result.err, "trellon-cli: warning: reading stopped at offset " +
+                              std::to_string(InitScript().Bytes().size()) + " (0x" +
+                              ToHex(InitScript().Bytes().size()) +
+                              "): the script ends inside a record; 2 packets converted\n");
+}
+
 TEST_F(TrellonCli, ReportsAFailedWrite) {
-    CliResult result = RunCli({"-o", "/dev/full", script});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Failed writing file\n");
-    EXPECT_EQ(RunCli({"-o", dir.File("no/such/folder.c"), script}).status, 1);
+    struct Case {
+        std::string target;
+        std::string detail;
+    } cases[] = {
+        {"/dev/full", "cannot write /dev/full: No space left on device"},
+        {dir.File("no/such/folder.c"),
+         "cannot write " + dir.File("no/such/folder.c") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        CliResult result = RunCli({"-o", c.target, script});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Failed writing file\ntrellon-cli: " + c.detail + "\n");
+    }
 }
 
 TEST_F(TrellonCli, KeepsTheOldFileWhenTheDiskFillsUp) {
