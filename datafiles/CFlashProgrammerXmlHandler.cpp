@@ -2,6 +2,8 @@
 
 #include "AttributeNumbers.h"
 
+#include <filesystem>
+
 namespace {
 
 ActionStep TypedStep(const std::string& type, const XmlNavigator& xml) {
@@ -23,13 +25,26 @@ ActionStep TypedStep(const std::string& type, const XmlNavigator& xml) {
 } // namespace
 
 bool CFlashProgrammerXmlHandler::Load(const std::function<std::string()>& installFolder) {
-    return LoadFile(ConfigFileRelativePath) ||
-           LoadFile(installFolder() + "/" + ConfigFileRelativePath);
+    if (LoadFile(ConfigFileRelativePath))
+        return true;
+    std::string inCurrentFolder = loadFailure_;
+    if (LoadFile(installFolder() + "/" + ConfigFileRelativePath))
+        return true;
+    loadFailure_ = inCurrentFolder + "; " + loadFailure_;
+    return false;
 }
 
+// A relative path is shown from the root, so that the user sees which folder was meant.
 bool CFlashProgrammerXmlHandler::LoadFile(const std::string& path) {
-    if (!xml_.LoadDocument(path))
+    if (!xml_.LoadDocument(path)) {
+        std::error_code ignored;
+        std::string shown = std::filesystem::absolute(path, ignored).string();
+        loadFailure_ = xml_.LoadFailure();
+        if (!shown.empty() && shown != path && loadFailure_.find(path) != std::string::npos)
+            loadFailure_.replace(loadFailure_.find(path), path.size(), shown);
         return false;
+    }
+    loadFailure_.clear();
     Parse();
     return true;
 }

@@ -26,6 +26,8 @@ class CFlashProgrammerXmlHandler {
     bool Load(const std::function<std::string()>& installFolder);
     // Loads and parses the file at path; false when it is missing or not well-formed XML.
     bool LoadFile(const std::string& path);
+    // Why the last Load or LoadFile found no document: each file tried and its reason.
+    const std::string& LoadFailure() const { return loadFailure_; }
     // Builds the model from the loaded document, replacing what an earlier parse built.
     virtual void Parse();
 
@@ -43,6 +45,7 @@ class CFlashProgrammerXmlHandler {
     ActionItem* CurrentActionItem();
 
     XmlNavigator xml_;
+    std::string loadFailure_;
     std::string configTitle_;
     std::vector<FlashType> flashTypes_;
     // Parse bookkeeping: the entries created last, -1 for none. Content that comes before

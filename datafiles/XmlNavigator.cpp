@@ -1,6 +1,10 @@
 #include "XmlNavigator.h"
 
+#include "FailureText.h"
+
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -32,14 +36,36 @@ std::string TextContent(pugi::xml_node element) {
     return Trimmed(text);
 }
 
+// The line of a byte offset, counted from 1.
+std::size_t LineAt(const std::string& path, std::ptrdiff_t offset) {
+    std::ifstream file(path, std::ios::binary);
+    std::size_t line = 1;
+    for (char c; offset > 0 && file.get(c); --offset)
+        line += c == '\n';
+    return line;
+}
+
+std::string Failure(const std::string& path, const pugi::xml_parse_result& result, int error) {
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error)
+        return FileFailure("read", path, error);
+    return path + " line " + std::to_string(LineAt(path, result.offset)) +
+           ": not valid XML: " + result.description();
+}
+
 } // namespace
 
 bool XmlNavigator::LoadDocument(const std::string& path) {
     // The default parse skips a document type declaration and expands no entity but the five
     // predefined ones, so nothing outside the file is ever read.
-    bool loaded = static_cast<bool>(document_.load_file(path.c_str(), pugi::parse_default));
-    if (!loaded)
+    errno = 0;
+    pugi::xml_parse_result result = document_.load_file(path.c_str(), pugi::parse_default);
+    int error = errno;
+    bool loaded = static_cast<bool>(result);
+    loadFailure_.clear();
+    if (!loaded) {
         document_.reset();
+        loadFailure_ = Failure(path, result, error);
+    }
     ResetPosition();
     return loaded;
 }

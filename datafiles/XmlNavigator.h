@@ -10,8 +10,10 @@
 // visited. Loading never reads a document type definition or an external entity.
 class XmlNavigator {
   public:
-    // False when the file is missing or not well-formed XML.
+    // False when the file is missing or not well-formed XML; LoadFailure then says why,
+    // naming the file (and the line of a parse error).
     bool LoadDocument(const std::string& path);
+    const std::string& LoadFailure() const { return loadFailure_; }
 
     // No current element, no current child; the document is the parent.
     void ResetPosition();
@@ -31,6 +33,7 @@ class XmlNavigator {
 
   private:
     pugi::xml_document document_;
+    std::string loadFailure_;
     pugi::xml_node parent_;
     pugi::xml_node current_;
     pugi::xml_node child_;

@@ -17,6 +17,8 @@ class BtsnoopLog {
     void Record(Direction direction, const std::uint8_t* packet, std::size_t length);
     // False when any write failed.
     bool Close();
+    // The errno of the first failure to open or write the file.
+    int Error() const { return file_.Error(); }
 
   private:
     SafeFileWriter file_;

@@ -136,7 +136,8 @@ void CFlashProgrammerDlg::ConnectControls() {
 
 bool CFlashProgrammerDlg::Initialise() {
     if (!configuration_.Load(InstallFolder)) {
-        ShowMessage("Cannot Find XML file", "", MessageKind::Error);
+        ShowDetailedMessage("Cannot Find XML file", "", MessageKind::Error,
+                            configuration_.LoadFailure());
         return false;
     }
     setWindowTitle(QString::fromStdString(configuration_.ConfigTitle()));

@@ -7,6 +7,7 @@
 #include "CFlashProgrammerXmlHandler.h"
 #include "ConsoleDialog.h"
 #include "CorvaneSettings.h"
+#include "FailureText.h"
 #include "InterruptSignals.h"
 #include "SerialPortList.h"
 
@@ -169,7 +170,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     bool loaded = parser.isSet(config) ? configuration.LoadFile(parser.value(config).toStdString())
                                        : configuration.Load(InstallFolder);
     if (!loaded) {
-        std::fputs("Error: Cannot Find XML file\n", err);
+        std::fprintf(err, "Error: Cannot Find XML file\ncorvane-cli: %s\n",
+                     configuration.LoadFailure().c_str());
         return 1;
     }
     if (parser.isSet(list)) {
@@ -228,14 +230,17 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
-    if (logging && !packetLog.Open(parser.value(hciLog).toStdString())) {
-        std::fputs("Error: Failed writing file\n", err);
+    std::string logPath = parser.value(hciLog).toStdString();
+    if (logging && !packetLog.Open(logPath)) {
+        std::fprintf(err, "Error: Failed writing file\ncorvane-cli: %s\n",
+                     FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
     ConsoleDialog dialog(std::move(options), out, err, in);
     int status = RunOperation(dialog, logging ? &packetLog : nullptr);
     if (logging && !packetLog.Close()) {
-        std::fputs("Error: Failed writing file\n", err);
+        std::fprintf(err, "Error: Failed writing file\ncorvane-cli: %s\n",
+                     FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
     // A signal that came too late to stop anything leaves the operation's own result.

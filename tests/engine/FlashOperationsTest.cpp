@@ -40,6 +40,8 @@ TEST_F(EngineTest, AMissingImageIsReported) {
     EXPECT_THAT(dialog.lines, ElementsAre("ERROR : Open file ", kFailed));
     ASSERT_EQ(dialog.boxes.size(), 1u);
     EXPECT_EQ(dialog.boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialog.boxes[0].detail,
+              "cannot read " + dialog.parameters.hexFileName + ": No such file or directory");
 }
 
 TEST_F(EngineTest, AMissingLoaderStopsThePreparation) {
@@ -48,6 +50,10 @@ TEST_F(EngineTest, AMissingLoaderStopsThePreparation) {
     Run();
     EXPECT_THAT(dialog.lines, ElementsAre("ERROR : Open Boot File ", kFailed));
     EXPECT_EQ(dialog.saveDialogs, 0);
+    EXPECT_THAT(dialog.details,
+                ElementsAre("cannot read Vantorel3.hex: No such file or directory (looked in " +
+                            (std::filesystem::current_path() / "Data").string() + " and " +
+                            dir.File("Data") + ")"));
 }
 
 TEST_F(EngineTest, ALoaderInTheCurrentFolderComesFirst) {

@@ -91,8 +91,12 @@ TEST_F(EngineTest, AScriptThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     EXPECT_EQ(Script(), "old script");
 
     dialog.scriptFile = dir.File("no/such/folder/script.txt");
+    dialog.boxes.clear();
     Run();
     EXPECT_EQ(dialog.lines.back(), "Operation failed");
+    ASSERT_EQ(dialog.boxes.size(), 1u);
+    EXPECT_EQ(dialog.boxes[0].detail,
+              "cannot write " + *dialog.scriptFile + ": No such file or directory");
 }
 
 TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
@@ -109,6 +113,8 @@ TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
     Run();
     EXPECT_THAT(dialog.lines, ElementsAre("ERROR - Serial port access.",
                                           "ERROR : Initialization failed!!!", "Operation failed"));
+    EXPECT_THAT(dialog.details, ElementsAre("cannot open " + dir.File("no-such-port") +
+                                            ": No such file or directory"));
 }
 
 TEST_F(EngineTest, AFileIsNeededBeforeAnythingHappens) {

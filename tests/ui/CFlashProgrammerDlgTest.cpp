@@ -730,6 +730,11 @@ class CFlashProgrammerDlgTest : public QObject {
         QCOMPARE(host.messages[0].text, QString("Cannot Find XML file"));
         QCOMPARE(host.messages[0].caption, QString());
         QCOMPARE(host.messages[0].kind, MessageKind::Error);
+        QCOMPARE(host.messages[0].detail,
+                 QString::fromStdString("cannot read " + dir->File("Data/Corvane.xml") +
+                                        ": No such file or directory; cannot read " +
+                                        dir->File("empty") +
+                                        "/Data/Corvane.xml: No such file or directory"));
     }
 
     void messageBoxesHaveTheIconAndButtonsOfTheirKind_data() {

@@ -139,14 +139,46 @@ TEST_F(CorvaneCli, RefusesBadArguments) {
     }
 }
 
-TEST_F(CorvaneCli, AMissingConfigurationIsReported) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int status = RunCorvaneCommandLine({"corvane-cli", "--config", dir.File("none.xml"), "--list"},
-                                       out, err, stdin);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(TakeStreamText(err), "Error: Cannot Find XML file\n");
-    TakeStreamText(out);
+TEST_F(CorvaneCli, AConfigurationThatCannotBeReadIsReportedWithItsReason) {
+    WriteWholeFile(dir.File("broken.xml"), "<FlashUpdate>\n  <Name>x</Name>\n  <FlashTypes>\n"
+                                           "</FlashUpdate>\n");
+    struct Case {
+        std::string path;
+        std::string detail;
+    } cases[] = {
+        {dir.File("none.xml"),
+         "cannot read " + dir.File("none.xml") + ": No such file or directory"},
+        {dir.File("broken.xml"),
+         dir.File("broken.xml") + " line 4: not valid XML: Start-end tags mismatch"},
+    };
+    for (const Case& c : cases) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        int status =
+            RunCorvaneCommandLine({"corvane-cli", "--config", c.path, "--list"}, out, err, stdin);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(TakeStreamText(err),
+                  "Error: Cannot Find XML file\ncorvane-cli: " + c.detail + "\n");
+        TakeStreamText(out);
+    }
+}
+
+TEST_F(CorvaneCli, FilesThatCannotBeUsedAreNamedWithTheirReason) {
+    std::string missing = dir.File("missing.hex");
+    std::vector<std::string> arguments = Sequence("Load into RAM");
+    arguments.insert(arguments.end(),
+                     {"--port", "script", "--hex", missing, "--script-out", dir.File("s.txt")});
+    CliResult result = Cli(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err,
+                HasSubstr("corvane-cli: cannot read " + missing + ": No such file or directory\n"));
+
+    WriteWholeFile(missing, ":0400000001020304F2\n:00000001FF\n");
+    arguments.insert(arguments.end(), {"--hci-log", dir.File("no/such/folder/log")});
+    result = Cli(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Failed writing file\ncorvane-cli: cannot write " +
+                              dir.File("no/such/folder/log") + ": No such file or directory\n");
 }
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
