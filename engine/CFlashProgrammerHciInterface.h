@@ -73,11 +73,11 @@ class CFlashProgrammerHciInterface {
     // Sequence executor.
     bool RunItem(const std::vector<ActionItem>& actionItems, const std::string& name,
                  const OperationParameters& parameters);
-    bool SequenceNeedsFile(const OperationParameters& parameters) const;
+    static bool SequenceNeedsFile(const OperationParameters& parameters);
     bool SequenceReadsVersion(const OperationParameters& parameters) const;
     // The step keywords of the chosen sequence, references followed, in the order they first
     // come up.
-    std::vector<std::string> SequenceKeywords(const OperationParameters& parameters) const;
+    static std::vector<std::string> SequenceKeywords(const OperationParameters& parameters);
     // Before anything changes the device: the image that the sequence's program, load or verify
     // steps will use must open and decode. A failure shows that step's own lines.
     bool CheckUserImage(const OperationParameters& parameters);

@@ -112,7 +112,7 @@ void CollectKeywords(const std::vector<ActionItem>& actionItems, const std::stri
 } // namespace
 
 std::vector<std::string>
-CFlashProgrammerHciInterface::SequenceKeywords(const OperationParameters& parameters) const {
+CFlashProgrammerHciInterface::SequenceKeywords(const OperationParameters& parameters) {
     std::vector<std::string> walked;
     std::vector<std::string> keywords;
     if (const SequenceItem* sequence = ChosenSequence(parameters)) {
@@ -122,7 +122,7 @@ CFlashProgrammerHciInterface::SequenceKeywords(const OperationParameters& parame
     return keywords;
 }
 
-bool CFlashProgrammerHciInterface::SequenceNeedsFile(const OperationParameters& parameters) const {
+bool CFlashProgrammerHciInterface::SequenceNeedsFile(const OperationParameters& parameters) {
     const SequenceItem* sequence = ChosenSequence(parameters);
     if (!sequence)
         return false;

@@ -140,7 +140,6 @@ void ConsoleDialog::AddDetail(const std::string& detail) {
 }
 
 std::optional<std::string> ConsoleDialog::ChooseScriptFile() {
-    if (!options_.scriptFile)
-        std::fputs("Hint: the script was not saved; name a file with --script-out FILE\n", err_);
+    scriptFileAsked_ = true;
     return options_.scriptFile;
 }

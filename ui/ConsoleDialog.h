@@ -40,6 +40,8 @@ class ConsoleDialog : public EngineDialog {
     // Writes the last line in its final form; called once the operation is over.
     void Finish();
     bool EndedSuccessfully() const { return lastLine_ == "Operation Ended Successfully"; }
+    // The engine came to saving the script of Script File mode.
+    bool ScriptFileAsked() const { return scriptFileAsked_; }
 
   private:
     void DrawLastLine();
@@ -53,4 +55,5 @@ class ConsoleDialog : public EngineDialog {
     std::optional<std::string> pending_; // the last line, not yet final
     std::string lastLine_;
     int progress_ = 0;
+    bool scriptFileAsked_ = false;
 };

@@ -4,6 +4,7 @@
 #include "BtsnoopLog.h"
 #include "CFlashProgrammerCoreThread.h"
 #include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerHciInterface.h"
 #include "CFlashProgrammerXmlHandler.h"
 #include "ConsoleDialog.h"
 #include "CorvaneSettings.h"
@@ -31,7 +32,9 @@ constexpr const char* kDescription =
     "in place with a progress bar, otherwise each line is written once in its final form.\n"
     "Messages go to standard error as \"Information: ...\", \"Warning: ...\" or \"Error: ...\".\n"
     "Questions are answered by --yes or --no, or asked on the terminal; with neither and no\n"
-    "terminal the answer is No. In script mode the script is saved to --script-out.\n"
+    "terminal the answer is No. In script mode the script is saved to --script-out, which\n"
+    "must be given; sequences that wait for an erase or read the device cannot run there\n"
+    "(--list marks them).\n"
     "\n"
     "The configuration is Data/Corvane.xml in the current folder or under the install folder,\n"
     "unless --config names one. Boot loaders are always looked up in the Data folder.\n"
@@ -40,8 +43,11 @@ constexpr const char* kDescription =
     "Ports the system does not enumerate (a simulated board's pseudo-terminal) can be named\n"
     "in the setting \"Extra Ports\" (~/.config/Talvix/Corvane.conf), separated by ';'.\n"
     "\n"
+    "Ctrl-C (SIGINT) or SIGTERM stops the operation at its next safe point; the flash may\n"
+    "then be partly written.\n"
+    "\n"
     "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
-    "arguments.";
+    "arguments, 130 or 143 when SIGINT or SIGTERM stopped it.";
 
 struct Choice {
     std::optional<ConsoleDialog::Options> options;
@@ -83,12 +89,25 @@ std::string Names(const std::vector<std::string>& names) {
     return text;
 }
 
+// Script mode cannot wait for an erase or read anything from the device.
+bool WritableAsScript(const FlashType& type, std::size_t sequenceIndex) {
+    OperationParameters parameters;
+    parameters.flashType = type;
+    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
+    std::vector<std::string> keywords = CFlashProgrammerHciInterface::SequenceKeywords(parameters);
+    return std::none_of(keywords.begin(), keywords.end(), [](const std::string& keyword) {
+        return keyword == "wait" || keyword == "read" || keyword == "verify" ||
+               keyword == "version";
+    });
+}
+
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
     for (const FlashType& type : config.FlashTypes()) {
         std::fprintf(out, "\n%s\n", type.name.c_str());
-        for (const SequenceItem& sequence : type.sequences)
-            std::fprintf(out, "    %s\n", sequence.name.c_str());
+        for (std::size_t i = 0; i < type.sequences.size(); ++i)
+            std::fprintf(out, "    %s%s\n", type.sequences[i].name.c_str(),
+                         WritableAsScript(type, i) ? "" : "  (not in script mode)");
     }
 }
 
@@ -216,6 +235,15 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.parameters.sequenceIndex =
         static_cast<std::uint8_t>(chosenSequence - sequences.begin());
     options.parameters.hexFileName = parser.value(hex).toStdString();
+    if (options.parameters.hexFileName.empty() &&
+        CFlashProgrammerHciInterface::SequenceNeedsFile(options.parameters))
+        return UsageError(parser, err,
+                          "\"" + sequenceName + "\" needs a HEX file: name it with --hex");
+    bool scriptMode = PortTypeOf(options.parameters.portSelection) ==
+                      static_cast<std::uint16_t>(PortType::Script);
+    if (scriptMode && !parser.isSet(scriptOut))
+        return UsageError(parser, err,
+                          "script mode saves its commands to a file: name it with --script-out");
     options.parameters.autoMuxCs = !parser.isSet(manual);
     if (parser.isSet(yes))
         options.answer = MessageButton::Yes;
@@ -243,6 +271,9 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
+    if (scriptMode && (status != 0 || !dialog.ScriptFileAsked()))
+        std::fprintf(err, "corvane-cli: no script was saved; %s is left as it was\n",
+                     parser.value(scriptOut).toUtf8().constData());
     // A signal that came too late to stop anything leaves the operation's own result.
     if (int signal = InterruptSignals::Received(); signal != 0 && status != 0) {
         std::fprintf(err,

@@ -16,8 +16,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 std::vector<PortListEntry> PortListEntries(const std::vector<SerialPortEntry>& serialPorts) {
     std::vector<PortListEntry> entries;
     for (const SerialPortEntry& port : serialPorts)
-        entries.push_back({port.path, MakePortSelection(PortType::Serial, 0), port.path,
-                           port.description});
+        entries.push_back(
+            {port.path, MakePortSelection(PortType::Serial, 0), port.path, port.description});
     entries.push_back({"JTAG (LPT1 0x378)", MakePortSelection(PortType::Jtag, 0), {}, {}});
     entries.push_back({"JTAG (LPT2 0x278)", MakePortSelection(PortType::Jtag, 1), {}, {}});
     entries.push_back({"JTAG (LPT3 0x3BC)", MakePortSelection(PortType::Jtag, 2), {}, {}});

@@ -109,8 +109,13 @@ TEST_F(CorvaneCli, WritesTheScriptOfALoadWithTheImageBytesPairwiseExchanged) {
 TEST_F(CorvaneCli, ListsTheTypesAndTheirSequences) {
     CliResult result = Cli({"--list"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.out, HasSubstr(kType + "\n    Erase chip, program and verify\n"));
-    EXPECT_THAT(result.out, HasSubstr("    Read version\n"));
+    EXPECT_THAT(result.out, HasSubstr(kType + "\n    Erase chip, program and verify  "
+                                              "(not in script mode)\n"
+                                              "    Erase sector 0 and program  (not in script "
+                                              "mode)\n    Verify only  (not in script mode)\n"
+                                              "    Read back 64 KB  (not in script mode)\n"
+                                              "    Load into RAM\n"
+                                              "    Read version  (not in script mode)\n"));
 }
 
 TEST_F(CorvaneCli, UnknownNamesListTheValidOnes) {
@@ -194,7 +199,8 @@ TEST_F(CorvaneCli, QuestionsAreAnsweredByTheOptions) {
     std::string existing = dir.File("old.hex");
     WriteWholeFile(existing, "keep me");
     std::vector<std::string> arguments = Sequence("Read back 64 KB");
-    arguments.insert(arguments.end(), {"--port", "script", "--hex", existing});
+    arguments.insert(arguments.end(),
+                     {"--port", "script", "--hex", existing, "--script-out", dir.File("s.txt")});
     // No answer given and no terminal: No.
     CliResult declined = Cli(arguments);
     EXPECT_EQ(declined.status, 1);
@@ -211,20 +217,39 @@ TEST_F(CorvaneCli, QuestionsAreAnsweredByTheOptions) {
     EXPECT_EQ(ReadWholeFile(existing), "keep me");
 }
 
-TEST_F(CorvaneCli, WithoutAScriptFileNothingIsSavedAndTheUserIsTold) {
-    std::vector<std::string> arguments = Sequence("Erase sector 0 and program");
-    arguments.insert(arguments.end(), {"--port", "script", "--hex", dir.File("x.hex")});
-    WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
-    CliResult result = Cli(arguments);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.out,
-                HasSubstr("Send_HCI_Wait_Flush_Busy not supported\nOperation failed\n"));
+// Missing files are found before anything runs.
+TEST_F(CorvaneCli, WhatTheSequenceNeedsIsAskedForUpFront) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } cases[] = {
+        {{"--sequence", "Erase chip, program and verify", "--port", "/dev/null"},
+         "corvane-cli: \"Erase chip, program and verify\" needs a HEX file: name it with --hex\n"},
+        {{"--sequence", "Load into RAM", "--port", "script", "--hex", dir.File("x.hex")},
+         "corvane-cli: script mode saves its commands to a file: name it with --script-out\n"},
+    };
+    for (Case& c : cases) {
+        c.arguments.insert(c.arguments.begin(), {"--type", kType});
+        CliResult result = Cli(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.problem;
+        EXPECT_TRUE(result.err.starts_with(c.problem)) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
 
-    arguments = Sequence("Load into RAM");
-    arguments.insert(arguments.end(), {"--port", "script", "--hex", dir.File("x.hex")});
-    result = Cli(arguments);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.err, HasSubstr("--script-out"));
+TEST_F(CorvaneCli, AScriptThatIsNotSavedIsReported) {
+    std::string target = dir.File("s.txt");
+    WriteWholeFile(target, "old");
+    WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
+    for (const char* sequence : {"Erase sector 0 and program", "Read version"}) {
+        std::vector<std::string> arguments = Sequence(sequence);
+        arguments.insert(arguments.end(),
+                         {"--port", "script", "--hex", dir.File("x.hex"), "--script-out", target});
+        CliResult result = Cli(arguments);
+        EXPECT_THAT(result.err, HasSubstr("corvane-cli: no script was saved; " + target +
+                                          " is left as it was\n"));
+        EXPECT_EQ(ReadWholeFile(target), "old");
+    }
 }
 
 } // namespace
