@@ -252,7 +252,7 @@ void CTrellonDlg::ShowAbout() {
     QMessageBox about(this);
     about.setWindowTitle("About Trellon");
     about.setIconPixmap(ProgramIcon().pixmap(32, 32));
-    about.setText("Trellon Version 1.7.0.1");
+    about.setText(kTrellonVersionText);
     about.setStandardButtons(QMessageBox::Ok);
     about.exec();
 }

@@ -13,6 +13,9 @@ class QPlainTextEdit;
 class QPushButton;
 class TrellonDialogHost;
 
+// The version as the about box and --version show it.
+inline constexpr const char* kTrellonVersionText = "Trellon Version 1.7.0.1";
+
 // Trellon's main window: pick a script, choose the output form and options, see the result
 // at once in the preview, and save it.
 class CTrellonDlg : public QDialog {

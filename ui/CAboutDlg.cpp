@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "CorvaneArtwork.h"
+#include "CorvaneVersion.h"
 #include "DialogUnits.h"
 
 #include <QLabel>
@@ -18,7 +19,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setPixmap(ProgramIcon().pixmap(iconRect.size()));
     icon->setGeometry(iconRect);
 
-    auto* version = new QLabel("Corvane Version 1.7.0.1", this);
+    auto* version = new QLabel(kCorvaneVersionText, this);
     version->setObjectName("version");
     version->setGeometry(units.Rect(70, 13, 140, 8));
     auto* purpose = new QLabel("Flash update for Bluetooth controller boards", this);

@@ -1,11 +1,21 @@
 #include "CFlashProgrammerApp.h"
 #include "CorvaneDialogHost.h"
 #include "CorvaneSettings.h"
+#include "CorvaneVersion.h"
+#include "DialogProgramStart.h"
 #include "SerialPortList.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    DialogProgramInfo info{
+        "corvane", kCorvaneVersionText,
+        "Opens Corvane's dialog, which updates the external flash (and loads RAM) of a Bluetooth\n"
+        "controller board over a serial port or a JTAG cable, or writes the commands as a\n"
+        "script file, as configured in Data/Corvane.xml.",
+        "corvane-cli"};
+    if (std::optional<int> status = HandleDialogProgramStart(argc, argv, info, stdout, stderr))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Talvix");
     QApplication::setApplicationName("Corvane");
