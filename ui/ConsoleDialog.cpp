@@ -1,11 +1,28 @@
 #include "ConsoleDialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr std::size_t kMaxBarWidth = 30;
+constexpr std::size_t kMinBarWidth = 10;
+// "  [", "] " and up to "99%".
+constexpr std::size_t kBarFrame = 3 + 2 + 3;
+constexpr int kDefaultColumns = 80;
+
+// The percentage a line ends with ("Programming 45%"), if any.
+std::optional<int> PercentAtEnd(const std::string& line) {
+    if (line.empty() || line.back() != '%')
+        return std::nullopt;
+    std::size_t digits = line.find_last_not_of("0123456789", line.size() - 2);
+    std::size_t start = digits == std::string::npos ? 0 : digits + 1;
+    if (start == line.size() - 1 || line.size() - 1 - start > 3)
+        return std::nullopt;
+    return std::stoi(line.substr(start, line.size() - 1 - start));
+}
 
 const char* KindName(MessageKind kind) {
     switch (kind) {
@@ -40,6 +57,7 @@ void ConsoleDialog::ClearMessages() {
 // A line is final once another follows it; only the last one may still change.
 void ConsoleDialog::AddMessage(const std::string& text) {
     PrintLastLine();
+    progress_ = 0;
     pending_ = text;
     lastLine_ = text;
     DrawLastLine();
@@ -61,15 +79,32 @@ void ConsoleDialog::PrintLastLine() {
     pending_.reset();
 }
 
+int ConsoleDialog::Columns() const {
+    if (options_.columns > 0)
+        return options_.columns;
+    winsize size{};
+    if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return kDefaultColumns;
+}
+
+// The line and its bar stay short of the last column, so that no redraw wraps. A line that
+// carries its own percentage sets the bar: the engine moves the bar just before it rewrites
+// the line, and a new activity starts before its first step moves the bar.
 void ConsoleDialog::DrawLastLine() {
     if (!options_.liveOutput || !pending_)
         return;
-    std::fprintf(out_, "\r\033[K%s", pending_->c_str());
-    if (progress_ > 0 && progress_ < 100) {
-        int filled = progress_ * kBarWidth / 100;
-        std::fprintf(out_, "  [%s%s] %d%%", std::string(filled, '#').c_str(),
-                     std::string(kBarWidth - filled, '-').c_str(), progress_);
+    auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+    std::string line = pending_->substr(0, width);
+    int percent = PercentAtEnd(line).value_or(progress_);
+    std::size_t room = width - line.size();
+    if (percent > 0 && percent < 100 && room >= kBarFrame + kMinBarWidth) {
+        int barWidth = static_cast<int>(std::min(room - kBarFrame, kMaxBarWidth));
+        int filled = percent * barWidth / 100;
+        line += "  [" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " +
+                std::to_string(percent) + "%";
     }
+    std::fprintf(out_, "\r\033[K%s", line.c_str());
     std::fflush(out_);
 }
 

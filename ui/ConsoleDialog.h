@@ -18,6 +18,7 @@ class ConsoleDialog : public EngineDialog {
         std::optional<std::string> scriptFile;
         bool interactive = false; // questions and pauses on the terminal
         bool liveOutput = false;  // running lines rewritten in place, with a progress bar
+        int columns = 0;          // the terminal's width; 0 asks the terminal at each redraw
         std::function<bool()> stopRequested = [] { return false; };
     };
 
@@ -45,6 +46,7 @@ class ConsoleDialog : public EngineDialog {
 
   private:
     void DrawLastLine();
+    int Columns() const;
     void PrintLastLine();
     std::string ReadAnswer();
 

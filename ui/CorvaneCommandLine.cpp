@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <unistd.h>
@@ -252,7 +253,9 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     if (parser.isSet(scriptOut))
         options.scriptFile = parser.value(scriptOut).toStdString();
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
-    options.liveOutput = isatty(fileno(out));
+    // A dumb terminal takes no escape sequences: each line is written once, as to a file.
+    const char* terminal = std::getenv("TERM");
+    options.liveOutput = isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb");
     InterruptSignals interruptions;
     options.stopRequested = [] { return InterruptSignals::Received() != 0; };
 

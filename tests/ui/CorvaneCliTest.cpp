@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <optional>
+#include <poll.h>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testing::HasSubstr;
@@ -104,6 +109,46 @@ TEST_F(CorvaneCli, WritesTheScriptOfALoadWithTheImageBytesPairwiseExchanged) {
     }
     EXPECT_EQ(checked, 0x1400u);
     EXPECT_EQ(written.size(), 0x1400u);
+}
+
+// A terminal that takes no escape sequences (TERM=dumb) gets each line once, as a file does.
+TEST_F(CorvaneCli, ADumbTerminalGetsNoEscapeSequences) {
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::FILE* out = std::fopen(ptsname(terminal), "w");
+    ASSERT_NE(out, nullptr);
+    const char* term = std::getenv("TERM");
+    std::optional<std::string> previousTerm =
+        term ? std::optional<std::string>(term) : std::nullopt;
+    setenv("TERM", "dumb", 1);
+    std::vector<std::string> arguments = {"corvane-cli", "--config", kConfig};
+    for (const std::string& argument : Sequence("Load into RAM"))
+        arguments.push_back(argument);
+    arguments.insert(arguments.end(), {"--port", "script", "--hex",
+                                       std::string(SAMPLE_RESOURCES) + "/samples/firmware.hex",
+                                       "--script-out", dir.File("load.txt")});
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunCorvaneCommandLine(arguments, out, err, stdin), 0);
+    if (previousTerm)
+        setenv("TERM", previousTerm->c_str(), 1);
+    else
+        unsetenv("TERM");
+    std::fclose(out);
+    TakeStreamText(err);
+
+    std::string shown;
+    char buffer[4096];
+    for (pollfd entry{terminal, POLLIN, 0}; poll(&entry, 1, 200) > 0;) {
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    EXPECT_THAT(shown, HasSubstr("Loading 100%\r\nOperation Ended Successfully\r\n"));
+    EXPECT_EQ(shown.find('\033'), std::string::npos);
 }
 
 TEST_F(CorvaneCli, ListsTheTypesAndTheirSequences) {

@@ -1,0 +1,81 @@
+// The terminal front end's running line: what each redraw puts on the terminal.
+#include "ConsoleDialog.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each redraw of the running line as the terminal shows it: the text after "\r\033[K" up to
+// the next one. A text ended by a line feed is a line in its final form, which may wrap.
+std::vector<std::string> Redraws(const std::string& output) {
+    std::vector<std::string> redraws;
+    const std::string start = "\r\033[K";
+    for (std::size_t at = output.find(start); at != std::string::npos;
+         at = output.find(start, at + 1)) {
+        std::size_t from = at + start.size();
+        std::size_t end = output.find_first_of("\r\n", from);
+        if (end == std::string::npos || output[end] == '\r')
+            redraws.push_back(output.substr(from, end == std::string::npos ? end : end - from));
+    }
+    return redraws;
+}
+
+// What the engine does for an activity with a running percentage, as it does it: the bar is
+// moved before the line is rewritten.
+void RunActivity(ConsoleDialog& dialog, const std::string& format) {
+    auto line = [&format](int percent) {
+        return format.substr(0, format.find('%')) + std::to_string(percent) + "%";
+    };
+    dialog.SetProgress(0);
+    dialog.AddMessage(line(0));
+    for (int percent = 1; percent < 100; percent += 7) {
+        dialog.SetProgress(percent);
+        dialog.ReplaceLastMessage(line(percent));
+    }
+    dialog.ReplaceLastMessage(line(100));
+}
+
+std::string Drawn(int columns) {
+    ConsoleDialog::Options options;
+    options.liveOutput = true;
+    options.columns = columns;
+    std::FILE* out = std::tmpfile();
+    ConsoleDialog dialog(options, out, stderr, stdin);
+    dialog.AddMessage("Erasing Sector 0x00010000 - 0%");
+    dialog.ReplaceLastMessage("Erasing Sector 0x00010000 - 100%");
+    RunActivity(dialog, "Programming %");
+    dialog.AddMessage("Verifying...");
+    dialog.ReplaceLastMessage("Verifying 0%");
+    RunActivity(dialog, "Verifying %");
+    dialog.Finish();
+    return TakeStreamText(out);
+}
+
+TEST(ConsoleDialog, RedrawsStayWithinTheTerminal) {
+    for (int columns : {40, 80, 20}) {
+        for (const std::string& redraw : Redraws(Drawn(columns)))
+            EXPECT_LT(redraw.size(), static_cast<std::size_t>(columns)) << redraw;
+    }
+}
+
+TEST(ConsoleDialog, TheBarShowsTheLinesPercentage) {
+    static const std::regex withBar(R"((\D*)(\d+)%  \[[#-]+\] (\d+)%)");
+    int bars = 0;
+    for (const std::string& redraw : Redraws(Drawn(80))) {
+        std::smatch match;
+        if (!std::regex_match(redraw, match, withBar))
+            continue;
+        ++bars;
+        EXPECT_EQ(match[2], match[3]) << redraw;
+    }
+    EXPECT_GT(bars, 20);
+}
+
+} // namespace
