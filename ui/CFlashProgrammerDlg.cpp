@@ -12,10 +12,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <thread>
@@ -49,62 +52,86 @@ void CFlashProgrammerDlg::FinishRunningOperation() {
     }
 }
 
-// The template's geometry in dialog units of the dialog's font. Labels are given a little more
-// width than the template's, as the usual Linux fonts set these texts wider.
+// The template's controls, texts and order, laid out by a grid so that the dialog can grow and
+// the memory types and sequences show their whole names. Sizes are kept in dialog units of the
+// dialog's font. Only Exit takes Enter: the other buttons are not default when they hold the
+// focus, which they get when Go is disabled under it.
 void CFlashProgrammerDlg::CreateControls() {
     DialogUnits units(font());
-    auto label = [&](const char* text, QWidget* buddy, QRect geometry) {
+    auto label = [&](const char* text, QWidget* buddy) {
         auto* control = new QLabel(text, this);
         control->setBuddy(buddy);
-        control->setGeometry(geometry);
-    };
-    auto button = [&](const char* text, const char* name, QRect geometry) {
-        auto* control = new QPushButton(text, this);
-        control->setObjectName(name);
-        control->setGeometry(geometry);
         return control;
     };
-    auto dropDown = [&](const char* name, QRect geometry) {
+    auto button = [&](const char* text, const char* name) {
+        auto* control = new QPushButton(text, this);
+        control->setObjectName(name);
+        control->setAutoDefault(false);
+        return control;
+    };
+    auto dropDown = [&](const char* name) {
         auto* control = new QComboBox(this);
         control->setObjectName(name);
-        control->setGeometry(geometry);
+        control->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         return control;
     };
 
     auto* picture = new QLabel(this);
     picture->setObjectName("picture");
-    QRect pictureRect = units.Rect(7, 19, 113, 151);
-    picture->setGeometry(pictureRect);
-    picture->setPixmap(BoardPicture().pixmap(pictureRect.size()));
+    QSize pictureSize = units.Size(113, 151);
+    picture->setFixedSize(pictureSize);
+    picture->setPixmap(BoardPicture().pixmap(pictureSize));
 
-    hexFile_ = dropDown("hexFile", units.Rect(182, 11, 235, 13));
+    hexFile_ = dropDown("hexFile");
     hexFile_->setEditable(true);
     hexFile_->setInsertPolicy(QComboBox::NoInsert);
     hexFile_->setCompleter(nullptr);
-    label("HEX &File:", hexFile_, units.Rect(129, 13, 40, 8));
-    button("...", "browse", units.Rect(422, 11, 18, 13));
-    portList_ = dropDown("port", units.Rect(182, 28, 79, 13));
-    label("P&ort:", portList_, units.Rect(129, 30, 40, 8));
-    memoryTypes_ = dropDown("memoryType", units.Rect(182, 44, 79, 13));
-    label("Memory &Type:", memoryTypes_, units.Rect(129, 47, 50, 8));
-    sequences_ = dropDown("sequences", units.Rect(343, 45, 97, 13));
-    label("&Available Sequences:", sequences_, units.Rect(265, 48, 76, 8));
+    hexFile_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    hexFile_->setMinimumWidth(units.Size(235, 13).width());
+    auto* browse = button("...", "browse");
+    browse->setFixedWidth(units.Size(18, 13).width());
+    portList_ = dropDown("port");
+    memoryTypes_ = dropDown("memoryType");
+    sequences_ = dropDown("sequences");
     manualCs0_ = new QCheckBox("&Manual CS0 Control", this);
     manualCs0_->setObjectName("manualCs0");
-    manualCs0_->setGeometry(units.Rect(182, 60, 85, 11));
     progressList_ = new CFPListBox(this);
     progressList_->setObjectName("progressList");
-    progressList_->setGeometry(units.Rect(182, 75, 202, 87));
-    label("&Progress:", progressList_, units.Rect(129, 75, 40, 8));
-    goButton_ = button("&Go", "go", units.Rect(392, 75, 41, 14));
-    button("A&bout...", "about", units.Rect(392, 96, 41, 14));
-    exitButton_ = button("&Exit", "exit", units.Rect(392, 117, 41, 14));
+    progressList_->setMinimumSize(units.Size(202, 87));
+    goButton_ = button("&Go", "go");
+    auto* about = button("A&bout...", "about");
+    exitButton_ = button("&Exit", "exit");
+    exitButton_->setAutoDefault(true);
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName("progressBar");
-    progressBar_->setGeometry(units.Rect(182, 166, 202, 14));
     progressBar_->setTextVisible(true);
 
-    setFixedSize(units.Size(447, 189));
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* control : {goButton_, about, exitButton_})
+        buttons->addWidget(control);
+    buttons->addStretch();
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label("HEX &File:", hexFile_), 0, 0);
+    grid->addWidget(hexFile_, 0, 1);
+    grid->addWidget(browse, 0, 2);
+    grid->addWidget(label("P&ort:", portList_), 1, 0);
+    grid->addWidget(portList_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(label("Memory &Type:", memoryTypes_), 2, 0);
+    grid->addWidget(memoryTypes_, 2, 1, Qt::AlignLeft);
+    grid->addWidget(label("&Available Sequences:", sequences_), 3, 0);
+    grid->addWidget(sequences_, 3, 1, Qt::AlignLeft);
+    grid->addWidget(manualCs0_, 4, 1);
+    grid->addWidget(label("&Progress:", progressList_), 5, 0, Qt::AlignTop);
+    grid->addWidget(progressList_, 5, 1);
+    grid->addLayout(buttons, 5, 2, 2, 1);
+    grid->addWidget(progressBar_, 6, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
+
+    auto* whole = new QHBoxLayout(this);
+    whole->addWidget(picture, 0, Qt::AlignTop);
+    whole->addLayout(grid, 1);
 }
 
 void CFlashProgrammerDlg::SetTabOrder() {

@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -580,6 +582,40 @@ class CFlashProgrammerDlgTest : public QObject {
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(host.messages.empty());
         QCOMPARE(Setting(PortValue), QString("Script File"));
+    }
+
+    // Go loses the focus when it is disabled; the button that gets it must not take Enter.
+    void enterReachesExitAfterAFailure() {
+        PrepareScriptLoad(QString::fromStdString(dir->File("missing.hex")));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        Control<QPushButton>("go")->setFocus();
+        Click("go");
+        QTRY_VERIFY(Control<QPushButton>("go")->isEnabled());
+        QCOMPARE(LastLine(), QString("Operation failed"));
+        QVERIFY(QApplication::focusWidget() != Control<QPushButton>("exit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(host.modalTitles.isEmpty());
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // The dialog grows with its layout, and the memory types and sequences are shown whole.
+    void theDialogResizesAndShowsWholeNames() {
+        UseSampleConfiguration();
+        QVERIFY(Open());
+        for (const char* name : {"memoryType", "sequences"}) {
+            QComboBox* box = Box(name);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, box);
+            for (const QString& text : Texts(box))
+                QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(text),
+                         qPrintable(text));
+        }
+        int listWidth = Control<CFPListBox>("progressList")->width();
+        dialog->resize(dialog->width() + 200, dialog->height() + 100);
+        QTRY_COMPARE(Control<CFPListBox>("progressList")->width(), listWidth + 200);
     }
 
     void aboutShowsTheVersion() {
