@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +73,11 @@ void CTrellonDlg::CreateControls() {
     scriptPathEdit_ = new QLineEdit(this);
     scriptPathEdit_->setObjectName("scriptPath");
     scriptPathEdit_->setReadOnly(true);
+    // A read-only line edit still looks like one to type into; the window's colour behind the
+    // text says it is not.
+    QPalette readOnly = scriptPathEdit_->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    scriptPathEdit_->setPalette(readOnly);
     auto* browse = new QPushButton("...", this);
     browse->setObjectName("browse");
     browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") * 4);

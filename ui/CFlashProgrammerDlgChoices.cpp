@@ -8,6 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+namespace {
+
+constexpr Qt::MatchFlags kSameName = Qt::MatchExactly | Qt::MatchCaseSensitive;
+
+} // namespace
+
 void CFlashProgrammerDlg::FillHexFileHistory() {
     for (int n = 1; n <= kHexFileNameCount; ++n) {
         std::string name = ReadSettingText(HexFileNameValueName(n));
@@ -79,10 +85,10 @@ void CFlashProgrammerDlg::MemoryTypeSelectionChanged() {
     sequences_->setCurrentIndex(sequences_->count() > 0 ? 0 : -1);
 }
 
-// A name is the same file whatever its letter case; a name that only begins like another is a
-// different file and leaves that one in the list.
+// File names on Linux differ by letter case; a name that only begins like another is a
+// different file too and leaves that one in the list.
 void CFlashProgrammerDlg::PutHexFileOnTop(const QString& path) {
-    int found = hexFile_->findText(path, Qt::MatchFixedString);
+    int found = hexFile_->findText(path, kSameName);
     if (found >= 0)
         hexFile_->removeItem(found);
     hexFile_->insertItem(0, path);
@@ -102,7 +108,7 @@ std::string CFlashProgrammerDlg::TakeHexFileName() {
     QString text = hexFile_->currentText();
     if (text.isEmpty())
         return {};
-    int found = hexFile_->findText(text, Qt::MatchFixedString);
+    int found = hexFile_->findText(text, kSameName);
     if (found == 0)
         return text.toStdString();
     PutHexFileOnTop(text);

@@ -102,6 +102,9 @@ class CTrellonDlgTest : public QObject {
         QVERIFY(Control<QCheckBox>("packetsCount")->isChecked());
         QVERIFY(Control<QCheckBox>("remarks")->isChecked());
         QVERIFY(Control<QLineEdit>("scriptPath")->isReadOnly());
+        QPalette scriptPathColours = Control<QLineEdit>("scriptPath")->palette();
+        QCOMPARE(scriptPathColours.color(QPalette::Base),
+                 scriptPathColours.color(QPalette::Window));
         QVERIFY(Control<QPlainTextEdit>("preview")->isReadOnly());
         QCOMPARE(Control<QPlainTextEdit>("preview")->font().pixelSize(), 12);
         QVERIFY(Control<QPlainTextEdit>("preview")->tabStopDistance() > 0);

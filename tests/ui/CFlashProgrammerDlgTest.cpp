@@ -471,17 +471,23 @@ class CFlashProgrammerDlgTest : public QObject {
                                                      "/fw/f3.hex", "/fw/f2.hex"}));
         QCOMPARE(Box("hexFile")->currentText(), QString("/fw/f6.hex"));
 
-        host.hexFiles.push("/FW/F3.HEX");
+        host.hexFiles.push("/fw/f3.hex");
         Click("browse");
-        QCOMPARE(Texts(Box("hexFile")), (QStringList{"/FW/F3.HEX", "/fw/f6.hex", "/fw/f5.hex",
+        QCOMPARE(Texts(Box("hexFile")), (QStringList{"/fw/f3.hex", "/fw/f6.hex", "/fw/f5.hex",
                                                      "/fw/f4.hex", "/fw/f2.hex"}));
         QCOMPARE(Box("hexFile")->currentIndex(), 0);
+
+        // Names that differ in letter case are different files on Linux.
+        host.hexFiles.push("/FW/F3.HEX");
+        Click("browse");
+        QCOMPARE(Texts(Box("hexFile")), (QStringList{"/FW/F3.HEX", "/fw/f3.hex", "/fw/f6.hex",
+                                                     "/fw/f5.hex", "/fw/f4.hex"}));
 
         // A name that only begins like a listed one is another file.
         host.hexFiles.push("/fw/f4");
         Click("browse");
         QCOMPARE(Texts(Box("hexFile")),
-                 (QStringList{"/fw/f4", "/FW/F3.HEX", "/fw/f6.hex", "/fw/f5.hex", "/fw/f4.hex"}));
+                 (QStringList{"/fw/f4", "/FW/F3.HEX", "/fw/f3.hex", "/fw/f6.hex", "/fw/f5.hex"}));
 
         Click("browse"); // cancelled
         QCOMPARE(Box("hexFile")->count(), 5);
@@ -496,8 +502,11 @@ class CFlashProgrammerDlgTest : public QObject {
         const QStringList three = {"/h/a.hex", "/h/b.hex", "/h/c.hex"};
         QTest::newRow("empty") << three << "" << three << -1;
         QTest::newRow("top entry") << three << "/h/a.hex" << three << 0;
-        QTest::newRow("further down, other case")
-            << three << "/H/C.HEX" << QStringList{"/H/C.HEX", "/h/a.hex", "/h/b.hex"} << 0;
+        QTest::newRow("further down")
+            << three << "/h/c.hex" << QStringList{"/h/c.hex", "/h/a.hex", "/h/b.hex"} << 0;
+        QTest::newRow("other case: another file")
+            << three << "/H/C.HEX" << QStringList{"/H/C.HEX", "/h/a.hex", "/h/b.hex", "/h/c.hex"}
+            << -1;
         QTest::newRow("new name") << three << "/h/new.hex"
                                   << QStringList{"/h/new.hex", "/h/a.hex", "/h/b.hex", "/h/c.hex"}
                                   << -1;
