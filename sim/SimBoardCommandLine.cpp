@@ -4,6 +4,7 @@
 #include "VersionWord.h"
 
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -17,6 +18,14 @@ struct RawOptions {
     std::optional<FlashGeometry> sectors;
 };
 
+bool TakesValue(const std::string& name) {
+    static const std::set<std::string> kValued = {
+        "--version-word", "--family",  "--major", "--minor", "--erase-time-ms",
+        "--flash-size",   "--sectors", "--fault", "--dump",  "--link"};
+    return kValued.contains(name);
+}
+
+// name is one of those that take a value.
 bool TakeValue(const std::string& name, const std::string& value, RawOptions& raw,
                SimBoardOptions& options, std::string& error) {
     auto numberInto = [&](std::optional<unsigned long>& field, unsigned long limit) {
@@ -42,12 +51,8 @@ bool TakeValue(const std::string& name, const std::string& value, RawOptions& ra
         return AddFault(value, options.board.faults, error);
     else if (name == "--dump")
         options.dumpPath = value;
-    else if (name == "--link")
+    else
         options.linkPath = value;
-    else {
-        error = "unknown option " + name;
-        return false;
-    }
     if (!good)
         error = "bad value \"" + value + "\" for " + name;
     return good;
@@ -102,8 +107,12 @@ bool ParseSimBoardCommandLine(const std::vector<std::string>& arguments, SimBoar
             options.pace = true;
             continue;
         }
+        if (!TakesValue(name)) {
+            error = "unknown option " + name;
+            return false;
+        }
         if (i + 1 == arguments.size()) {
-            error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown option " + name;
+            error = name + " needs a value";
             return false;
         }
         if (!TakeValue(name, arguments[++i], raw, options, error))

@@ -110,4 +110,22 @@ TEST(SimBoardCommandLine, RefusesBadUsage) {
     }
 }
 
+TEST(SimBoardCommandLine, SaysWhetherAnOptionIsUnknownOrLacksItsValue) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--pace", "--bogus", "1"}, "unknown option --bogus"},
+        {{"board"}, "unknown option board"},
+        {{"--dump"}, "--dump needs a value"},
+    };
+    for (const Case& c : cases) {
+        SimBoardOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseSimBoardCommandLine(c.arguments, options, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 } // namespace
