@@ -4,8 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
 
-tools/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-tools/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALVIX_SANITIZE=ON
+tools/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVIX_WERROR=ON
+tools/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALVIX_SANITIZE=ON -DTALVIX_WERROR=ON
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -1,5 +1,7 @@
 #include "HciLink.h"
 
+#include <algorithm>
+
 HciLink::HciLink(const std::string& portPath) {
     if (!port_.Open(portPath) || !port_.Configure() || !port_.SetTimeouts())
         port_.Close();
@@ -76,9 +78,12 @@ std::vector<std::uint8_t> ReadBlockParams(std::uint32_t address, std::uint8_t co
     return params;
 }
 
+// The address, then sixteen zero bytes. Built at its full size first: growing the four-byte
+// vector made GCC 12 at -O3 warn of an out-of-bounds copy that cannot happen.
 std::vector<std::uint8_t> GotoParams(std::uint32_t address) {
-    std::vector<std::uint8_t> params = Le32Bytes(address);
-    params.resize(20, 0);
+    std::vector<std::uint8_t> params(20, 0);
+    std::vector<std::uint8_t> addressBytes = Le32Bytes(address);
+    std::copy(addressBytes.begin(), addressBytes.end(), params.begin());
     return params;
 }
 

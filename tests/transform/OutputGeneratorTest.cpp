@@ -44,7 +44,9 @@ std::string FormName(const testing::TestParamInfo<FormCase>& info) {
     return names[static_cast<int>(info.param.form)];
 }
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << static_cast<int>(c.form); }
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.form);
+}
 
 class WorkedExample : public testing::TestWithParam<FormCase> {};
 
@@ -159,7 +161,9 @@ struct RemarkCase {
     std::string singleArray; // what the remark adds in the single-array form
 };
 
-void PrintTo(const RemarkCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const RemarkCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class Remarks : public testing::TestWithParam<RemarkCase> {};
 
@@ -181,11 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutputGenerator, PadsNorvikRemarksToSeventyFive) {
     TransformOptions options{OutputForm::NorvikScript, true, true, "x.bts"};
     OutputGenerator generator(options);
+    // Appended piece by piece: concatenating temporaries made GCC 12 at -O3 warn of an
+    // overlapping copy that cannot happen.
     for (std::size_t length : {74u, 75u, 80u}) {
         std::string out;
-        generator.AddRemark(out, "#" + std::string(length, 'r'));
-        std::string expected = "{ " + std::string(length, 'r') +
-                               std::string(length < 75 ? 75 - length : 0, ' ') + " }\r\n";
+        std::string remark = "#";
+        remark.append(length, 'r');
+        generator.AddRemark(out, remark);
+        std::string expected = "{ ";
+        expected.append(length, 'r').append(length < 75 ? 75 - length : 0, ' ').append(" }\r\n");
         EXPECT_EQ(out, expected) << length;
     }
 }
