@@ -244,8 +244,11 @@ class CTrellonDlgTest : public QObject {
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 
+    // The shipped sample script, as the README shows it.
     void screenshot() {
-        ChooseInitScript();
+        host.scripts.push(SAMPLE_RESOURCES "/samples/init.bts");
+        Click("browse");
+        QVERIFY(Preview().contains("g_abPacket"));
         // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab
         // is only checked.
         QString folder = qEnvironmentVariable("TALVIX_SCREENSHOT_DIR",

@@ -666,13 +666,16 @@ class CFlashProgrammerDlgTest : public QObject {
                                "300", "--dump", flash});
         QVERIFY(!board.PortPath().empty());
         serialPorts = {{board.PortPath(), "simulated board"}};
-        std::string image = dir->File("image.hex");
-        CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+        // The shipped sample image, named as a user in the sample folder names it (this picture
+        // goes into the README).
+        std::filesystem::create_directory_symlink(SAMPLE_RESOURCES "/samples",
+                                                  dir->Path() / "samples");
+        std::string image = SAMPLE_RESOURCES "/samples/firmware.hex";
         UseSampleConfiguration();
         QVERIFY(Open());
         Choose("port", QString::fromStdString(board.PortPath()));
         Choose("sequences", "Erase chip, program and verify");
-        TypeHexFile(QString::fromStdString(image));
+        TypeHexFile("samples/firmware.hex");
         Click("go");
         QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>("go")->isEnabled(), 30000);
         QCOMPARE(Lines(),
@@ -693,7 +696,7 @@ class CFlashProgrammerDlgTest : public QObject {
 
         QCOMPARE(board.Stop(), 0);
         QCOMPARE(CommandOutput("srec_cat " + flash +
-                               " -intel -crop 0 0x1000 -o - -intel | "
+                               " -intel -crop 0 0x800 -o - -intel | "
                                "srec_cmp - -intel " +
                                image + " -intel && echo same"),
                  std::string("same\n"));
