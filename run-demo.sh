@@ -50,11 +50,10 @@ show "The image read back holds the sample firmware" \
 cd ..
 
 echo
-echo "The dialog: build/transform/trellon (needs a display; on a headless machine:"
-echo "  apt-get install -y xvfb, then xvfb-run build/transform/trellon)."
+echo "The dialog: build/transform/trellon (needs a display: a desktop, or ssh -X from one;"
+echo "  a bare xvfb-run shows the window to nobody)."
 cat <<'EOF'
-Corvane's dialog against a simulated board (a display is needed; on a headless machine
-apt-get install -y xvfb and put xvfb-run in front of the last command):
+Corvane's dialog against a simulated board (a display is needed, as for Trellon's):
   build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --link /tmp/corvane-board &
   # once: list the link in the setting "Extra Ports" (README, Corvane, "The dialog")
   cd resources && ../build/ui/corvane
