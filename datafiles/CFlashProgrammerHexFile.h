@@ -41,7 +41,8 @@ class CFlashProgrammerHexFile {
     bool Close();
 
     // Reads the next record line (at most 100 characters, LF included). byteCount is 0 for
-    // every result but a data record; address is the record's full address.
+    // every result but a data record; address is the record's full address. Start address
+    // records (03, 05) read as HEX_RECORD_OK without data.
     HexRecordResult ReadRecord(std::span<std::uint8_t, kMaxRecordBytes> data,
                                std::uint8_t& byteCount, std::uint32_t& address);
 
@@ -50,7 +51,8 @@ class CFlashProgrammerHexFile {
     bool LoadImage(std::size_t& byteCount);
     // Hands out the next run of contiguous bytes (0 to 200) of the loaded image. Start with
     // firstCall set, done clear and readPosition 0; then pass back what the call left. False
-    // on a format error, including reaching the end of the loaded text before the end record.
+    // on a format error, including a wrong checksum and reaching the end of the loaded text
+    // before the end record. Start address records (03, 05) are passed over.
     // blockAddress is written only when blockLength is not 0.
     static bool NextBlock(bool& firstCall, std::size_t& readPosition, bool& done,
                           std::span<std::uint8_t, kMaxBlockLength> block,
