@@ -17,11 +17,14 @@ constexpr int kDefaultColumns = 80;
 std::optional<int> PercentAtEnd(const std::string& line) {
     if (line.empty() || line.back() != '%')
         return std::nullopt;
-    std::size_t digits = line.find_last_not_of("0123456789", line.size() - 2);
-    std::size_t start = digits == std::string::npos ? 0 : digits + 1;
-    if (start == line.size() - 1 || line.size() - 1 - start > 3)
+    std::size_t end = line.size() - 1;
+    std::size_t start = end;
+    while (start > 0 && end - start < 3 &&
+           std::isdigit(static_cast<unsigned char>(line[start - 1])))
+        --start;
+    if (start == end)
         return std::nullopt;
-    return std::stoi(line.substr(start, line.size() - 1 - start));
+    return std::stoi(line.substr(start, end - start));
 }
 
 const char* KindName(MessageKind kind) {
