@@ -11,9 +11,12 @@
 
 namespace {
 
-std::string Crlf(std::string line) {
-    line.insert(line.size() - 1, "\r");
-    return line;
+// The line with its LF turned into CR LF. Rebuilt rather than inserted into: an insert made
+// GCC 12 at -O3 warn of an overlapping copy that cannot happen.
+std::string Crlf(const std::string& line) {
+    std::string withCr = line.substr(0, line.size() - 1);
+    withCr += "\r\n";
+    return withCr;
 }
 
 TEST(HexWriter, WritesLinesOfUpTo32BytesWithLinearAddressesWhereTheUpperHalfChanges) {
