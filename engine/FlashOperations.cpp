@@ -8,6 +8,8 @@
 #include "SwapBytePairs.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -149,15 +151,21 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
     });
 }
 
-// One event read, up to a second: a Command Complete with status 0 ends the wait.
-bool CFlashProgrammerHciInterface::EraseDone() {
+// One look at the erase: the serial form reads one event (up to a second), the JTAG form reads
+// the flash's status bits.
+CFlashProgrammerHciInterface::EraseState CFlashProgrammerHciInterface::PollErase() {
+    if (portType == PortType::Jtag) {
+        static constexpr EraseState kStates[] = {EraseState::Busy, EraseState::Failed,
+                                                 EraseState::Done};
+        return kStates[PollFlashStatus()];
+    }
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
-    return AnsweredWell(length, parameters.data());
+    return AnsweredWell(length, parameters.data()) ? EraseState::Done : EraseState::Busy;
 }
 
 // On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
-// each poll waits up to a second for it.
+// each poll waits up to a second for it. On JTAG the flash is polled every 10 ms.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     if (portType == PortType::Script) {
         lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
@@ -171,17 +179,27 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
-    SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
-    unsigned polls = timeoutSeconds;
+    bool jtag = portType == PortType::Jtag;
+    if (!jtag)
+        SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
+    unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds;
     for (unsigned poll = 0; poll < polls; ++poll) {
-        if (EraseDone()) {
+        EraseState state = PollErase();
+        if (state == EraseState::Failed) {
+            Bridge().AddMessage("Error while erasing...");
+            return false;
+        }
+        if (state == EraseState::Done) {
             Bridge().SetProgress(100);
             percentage.Finish();
             return true;
         }
         percentage.Update(static_cast<int>(poll * 100 / polls));
+        if (jtag)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Bridge().AddMessage("Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
+    Bridge().AddMessage(jtag ? "Timeout while waiting for response"
+                             : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
     Bridge().AddMessage("Error while erasing...");
     return false;
 }

@@ -13,8 +13,10 @@ CFlashProgrammerGuiInterface& Bridge() {
 } // namespace
 
 CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir,
-                                                           BtsnoopLog* packetLog)
-    : installDir_(std::move(installDir)), packetLog_(packetLog) {}
+                                                           BtsnoopLog* packetLog,
+                                                           CTalvixPort* talvixPort)
+    : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
+      installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");
@@ -108,6 +110,11 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
             return false;
         portType = PortType::Serial;
         return true;
+    case PortType::Jtag:
+        if (!OpenJtag(portSelection >> 16))
+            return false;
+        portType = PortType::Jtag;
+        return true;
     case PortType::Script:
         portType = PortType::Script;
         return true;
@@ -128,6 +135,8 @@ bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
 void CFlashProgrammerHciInterface::ClosePort() {
     if (portType == PortType::Serial)
         serialPort.Close();
+    if (portType == PortType::Jtag)
+        jtagPort.Stop();
     portType = PortType::None;
 }
 
