@@ -3,6 +3,8 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
 
+#include <chrono>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -47,4 +49,17 @@ std::vector<std::uint32_t> MemoryValues(const std::string& openOcdOutput) {
             values.push_back(static_cast<std::uint32_t>(std::stoul(number, nullptr, 16)));
     }
     return values;
+}
+
+double OpenOcdDumpSeconds(const std::string& folder, const std::string& address,
+                          std::uint32_t start, std::uint32_t size, const std::string& file) {
+    auto timed = [&](const std::vector<std::string>& commands) {
+        auto begin = std::chrono::steady_clock::now();
+        RunOpenOcd(folder, address, commands);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    char dump[200];
+    std::snprintf(dump, sizeof(dump), "dump_image %s 0x%x 0x%x", file.c_str(), start, size);
+    double withoutDump = timed({"halt"});
+    return timed({"halt", dump}) - withoutDump;
 }

@@ -12,3 +12,8 @@ std::string RunOpenOcd(const std::string& folder, const std::string& address,
 
 // The values of mdw and mdh lines ("0x00000100: 34127856 9abcdef0"), in order.
 std::vector<std::uint32_t> MemoryValues(const std::string& openOcdOutput);
+
+// The seconds OpenOCD takes to dump size bytes from start into file, its start-up and
+// shut-down (measured in a run without the dump) taken off.
+double OpenOcdDumpSeconds(const std::string& folder, const std::string& address,
+                          std::uint32_t start, std::uint32_t size, const std::string& file);
