@@ -69,8 +69,12 @@ bool CTalvixPort::WriteRegister(std::uint32_t address, std::uint32_t value) {
         failed_ = true;
         return false;
     }
-    if (index != batchRegister_)
-        Flush();
+    // After a failed flush the kept bytes wait for the next one: they are neither mixed with
+    // another register's nor let grow past the limit.
+    if (index != batchRegister_ && !batch_.Empty() && !Flush())
+        return false;
+    if (batch_.Length() > kBatchLimit)
+        return false;
     batchRegister_ = index;
     batch_.Append(&byte, 1);
     if (batch_.Length() > kBatchLimit)

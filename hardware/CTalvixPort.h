@@ -29,6 +29,8 @@ class CTalvixPort {
     bool Close();
     // The register's value; 0 when it cannot be read.
     int ReadRegister(std::uint32_t address);
+    // False when the write cannot be taken: no access, or a batch that a failed flush left
+    // full or for another register.
     bool WriteRegister(std::uint32_t address, std::uint32_t value);
     // Reads the register once the writes before it have gone out. A driver that takes reads
     // into its blocks answers at the next Flush, and the value must stay writable until then;

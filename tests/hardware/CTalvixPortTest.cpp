@@ -114,6 +114,21 @@ TEST_F(TalvixPortTest, AFailedBlockIsKeptForTheNextFlushAndTheFailureIsRemembere
     EXPECT_FALSE(port.Failed());
 }
 
+// A dead driver must not make every later write resend an ever longer batch.
+TEST_F(TalvixPortTest, AFailedFullBatchTakesNoMoreWrites) {
+    ASSERT_TRUE(port.Open(kBase));
+    port.EnableBatching();
+    driver->failRequests = true;
+    for (std::size_t i = 0; i <= CTalvixPort::kBatchLimit; ++i)
+        port.WriteRegister(kBase, 0);
+    EXPECT_FALSE(port.WriteRegister(kBase, 0));
+    EXPECT_FALSE(port.WriteRegister(kBase + 2, 0));
+    EXPECT_EQ(driver->Count(Kind::Block), 2u); // the overflow and the change of register
+    driver->failRequests = false;
+    EXPECT_TRUE(port.Flush());
+    EXPECT_EQ(driver->requests.back().bytes.size(), CTalvixPort::kBatchLimit + 1);
+}
+
 TEST_F(TalvixPortTest, AFailedReadReadsZeroAndIsRemembered) {
     ASSERT_TRUE(port.Open(kBase));
     driver->failRequests = true;
