@@ -10,6 +10,7 @@
 #include "ScriptText.h"
 #include "SimTargetSession.h"
 
+#include <array>
 #include <chrono>
 
 using testing::Contains;
@@ -196,6 +197,24 @@ TEST_F(JtagTargetTest, TheLoadActionFailsOnJtag) {
                 ElementsAre("Reading file to local buffer", "Loading 0%",
                             "ERROR while Writing Message to Serial Port ",
                             "ERROR in response to HCI_Write_Memory_Block", "Operation failed"));
+}
+
+// Bytes in the memory's own order from any address, and never more than asked for.
+TEST_F(JtagTargetTest, AReadOfAnOddCountStoresExactlyItsBytes) {
+    StartTarget({"--load-hex", image});
+    std::string bin = dir.File("image.bin");
+    CommandOutput("srec_cat " + image + " -intel -o " + bin + " -binary");
+    std::string file = ReadWholeFile(bin); // flash words high byte first
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
+    std::array<std::uint8_t, 40> buffer;
+    buffer.fill(0xEE);
+    ASSERT_TRUE(engine.ReadMemoryBlock(buffer.data(), 0x101, 31));
+    engine.ClosePort();
+    for (std::size_t i = 0; i < 31; ++i)
+        EXPECT_EQ(buffer[i], static_cast<std::uint8_t>(file[(0x101 + i) ^ 1])) << i;
+    for (std::size_t i = 31; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], 0xEE) << i;
 }
 
 TEST_F(JtagTargetTest, WithoutACableTheLoopBackFails) {
