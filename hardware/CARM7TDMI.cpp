@@ -44,10 +44,13 @@ constexpr std::uint32_t kInterruptsDisabled = 4;
 constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
 constexpr std::uint32_t kThumbState = 1 << 4;
 
-// STR R0, [R0]; MOV R0, PC; STR R0, [R0]; NOP; BX PC; NOP; NOP - each Thumb instruction in
-// both halfwords, so that either half the core fetches holds it.
-constexpr std::uint32_t kThumbToArm[] = {0x60006000, 0x46784678, 0x60006000, 0x46C046C0,
-                                         0x47784778, 0x46C046C0, 0x46C046C0};
+// LDR R0, [PC]; NOP; NOP; the word 0 for the load; NOP (its internal cycle); BX R0; NOP; NOP -
+// each Thumb instruction in both halfwords, so that either half the core fetches holds it. The
+// core leaves Thumb state for ARM state at address 0, word-aligned whatever halfword it halted
+// at (a BX PC from a halfword-aligned address lands between words, and a load relative to the
+// PC then reads a rotated word).
+constexpr std::uint32_t kThumbToArm[] = {0x48004800, 0x46C046C0, 0x46C046C0, 0x00000000,
+                                         0x46C046C0, 0x47004700, 0x46C046C0, 0x46C046C0};
 
 // The 33-bit word-and-breakpoint quantity end to end: the breakpoint bit goes first, then
 // word bits 31 down to 0.

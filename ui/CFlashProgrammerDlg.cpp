@@ -153,6 +153,7 @@ bool CFlashProgrammerDlg::Initialise() {
     PortSelectionChanged();
     worker_ = std::make_unique<CFlashProgrammerCoreThread>(goEvent_, InstallFolder);
     worker_->OnOperationDone([this] { operationRunning_ = false; });
+    worker_->SetTalvixPort(talvixPort_);
     worker_->Start();
     return true;
 }

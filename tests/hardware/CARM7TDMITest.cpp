@@ -187,7 +187,7 @@ TEST_F(Arm7Test, EnterDebugStateSwitchesFromThumbOnlyWhenTheCoreIsInThumbState) 
     };
     for (const Case& c :
          {Case{"running, ARM state", 0x0, 0x9, 0, ""}, Case{"halted already", 0x9, 0x9, 0, "*"},
-          Case{"Thumb state", 0x0, 0x19, 7, "THUM -> ARM\n"}}) {
+          Case{"Thumb state", 0x0, 0x19, 8, "THUM -> ARM\n"}}) {
         SCOPED_TRACE(c.name);
         std::rewind(notes);
         ASSERT_EQ(ftruncate(fileno(notes), 0), 0);
