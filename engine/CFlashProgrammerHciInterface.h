@@ -112,14 +112,7 @@ class CFlashProgrammerHciInterface {
     bool AnsweredWell(std::uint8_t& parameterLength, std::uint8_t* parameters);
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
-    enum class EraseState { Busy, Failed, Done };
-    EraseState PollErase();
-    // JTAG forms of the device commands.
-    bool ReadJtagMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
-    bool ProgramJtagMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
-    // Sends what the JTAG port holds back; false, with the port access line, once the driver
-    // has failed (a lost connection, an ioctl error): what followed went nowhere.
-    bool JtagAccessHeld();
+    bool EraseDone();
     // "Operation failed", the port closed, Go enabled again; the progress bar reset where the
     // failure came after the device was at work.
     void EndFailed(bool resetProgress = false);
@@ -138,6 +131,17 @@ class CFlashProgrammerHciInterface {
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
     std::uint32_t DeviceOffset() const;
+
+    // JTAG forms of the device commands.
+    bool ReadJtagMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
+    bool ProgramJtagMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    // One look at the flash's status, with 10 ms of rest while it is busy; a failed erase sets
+    // eraseFailed_.
+    bool JtagEraseDone();
+    // Sends what the JTAG port holds back; false, with the port access line, once the driver
+    // has failed (a lost connection, an ioctl error): what followed went nowhere.
+    bool JtagAccessHeld();
+    bool eraseFailed_ = false;
 
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;

@@ -8,8 +8,6 @@
 #include "SwapBytePairs.h"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -151,17 +149,14 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
     });
 }
 
-// One look at the erase: the serial form reads one event (up to a second), the JTAG form reads
-// the flash's status bits.
-CFlashProgrammerHciInterface::EraseState CFlashProgrammerHciInterface::PollErase() {
-    if (portType == PortType::Jtag) {
-        static constexpr EraseState kStates[] = {EraseState::Busy, EraseState::Failed,
-                                                 EraseState::Done};
-        return kStates[PollFlashStatus()];
-    }
+// One event read, up to a second: a Command Complete with status 0 ends the wait. On JTAG the
+// flash's status bits tell.
+bool CFlashProgrammerHciInterface::EraseDone() {
+    if (portType == PortType::Jtag)
+        return JtagEraseDone();
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
-    return AnsweredWell(length, parameters.data()) ? EraseState::Done : EraseState::Busy;
+    return AnsweredWell(length, parameters.data());
 }
 
 // On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
@@ -171,6 +166,7 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
         lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
         return false;
     }
+    eraseFailed_ = false;
     std::uint32_t sector = lastRegisterAddress;
     bool chip = lastRegisterValue == kChipEraseValue;
     auto line = [chip, sector](int percent) {
@@ -184,19 +180,16 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
         SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
     unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds;
     for (unsigned poll = 0; poll < polls; ++poll) {
-        EraseState state = PollErase();
-        if (state == EraseState::Failed) {
-            Bridge().AddMessage("Error while erasing...");
-            return false;
-        }
-        if (state == EraseState::Done) {
+        if (EraseDone()) {
             Bridge().SetProgress(100);
             percentage.Finish();
             return true;
         }
+        if (eraseFailed_) {
+            Bridge().AddMessage("Error while erasing...");
+            return false;
+        }
         percentage.Update(static_cast<int>(poll * 100 / polls));
-        if (jtag)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Bridge().AddMessage(jtag ? "Timeout while waiting for response"
                              : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");

@@ -5,6 +5,8 @@
 #include "CTalvixPort.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -116,6 +118,19 @@ int CFlashProgrammerHciInterface::PollFlashStatus() {
     if (status & kStatusDone)
         return 2;
     return (status & kStatusFailed) ? 1 : 0;
+}
+
+bool CFlashProgrammerHciInterface::JtagEraseDone() {
+    switch (PollFlashStatus()) {
+    case 2:
+        return true;
+    case 1:
+        eraseFailed_ = true;
+        return false;
+    default:
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return false;
+    }
 }
 
 CTalvixPort& NoParallelPortAccess() {

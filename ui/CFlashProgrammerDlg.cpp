@@ -153,8 +153,9 @@ bool CFlashProgrammerDlg::Initialise() {
     PortSelectionChanged();
     worker_ = std::make_unique<CFlashProgrammerCoreThread>(goEvent_, InstallFolder);
     worker_->OnOperationDone([this] { operationRunning_ = false; });
-    worker_->SetTalvixPort(talvixPort_);
     worker_->Start();
+    // Read by the worker at each operation, which Go starts after this.
+    worker_->SetTalvixPort(talvixPort_);
     return true;
 }
 

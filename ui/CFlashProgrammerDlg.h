@@ -86,12 +86,12 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
 
     CorvaneDialogHost& host_;
     SerialPortLister serialPorts_;
+    CTalvixPort* talvixPort_ = nullptr;
     CFlashProgrammerXmlHandler configuration_;
     std::vector<QStringList> sequenceNamesByType_;
     AutoResetEvent goEvent_;
     std::unique_ptr<CFlashProgrammerCoreThread> worker_;
     std::atomic<bool> operationRunning_ = false;
-    CTalvixPort* talvixPort_ = nullptr;
 
     QComboBox* hexFile_ = nullptr;
     QComboBox* portList_ = nullptr;

@@ -5,15 +5,16 @@
 #include "CFlashProgrammerCoreThread.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerXmlHandler.h"
-#include "CJTAGPort.h"
-#include "CTalvixPort.h"
 #include "ConsoleDialog.h"
 #include "CorvaneSettings.h"
+#include "SerialPortList.h"
+
+#include "CJTAGPort.h"
+#include "CTalvixPort.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
 #include "JtagHints.h"
 #include "ParallelPortList.h"
-#include "SerialPortList.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
