@@ -52,6 +52,11 @@ class HaltedCore : public ::testing::Test {
         return out;
     }
     std::uint32_t& R(unsigned n) { return core.Registers()[n]; }
+    // r15 as STMIA {r0-r15} stores it: its own fetch address + 12.
+    std::uint32_t StoredPc() {
+        Scans({0xE880FFFF, kNop, kNop});
+        return Scans(std::vector<std::uint32_t>(16, 0))[15];
+    }
 };
 
 TEST_F(HaltedCore, LoadTakesItsDataThreeScansLaterThenIgnoresOne) {
@@ -124,9 +129,7 @@ TEST_F(HaltedCore, RestartRunsTheInstructionAfterTheBreakpointOneAtSystemSpeed) 
     ASSERT_TRUE(core.InDebugState());
     EXPECT_EQ(bus.Read(kRam, 4), 0x12345678u);
     // Back in debug state with the next fetch at the store's address + 12.
-    std::vector<std::uint32_t> out = Scans({0xE880FFFF, kNop, kNop});
-    out = Scans(std::vector<std::uint32_t>(16, 0));
-    EXPECT_EQ(out[15], 20u + 12 + 12);
+    EXPECT_EQ(StoredPc(), 20u + 12 + 12);
 }
 
 TEST_F(HaltedCore, OnlyTheInstructionAfterTheBreakpointOneSeesMemory) {
@@ -163,10 +166,38 @@ TEST_F(HaltedCore, BranchAtDebugSpeedRefillsFromItsTarget) {
     // B +0 at 12 targets 20: two refill fetches (20, 24), then the instruction at 20 executes.
     Scans({0xEA000000, kNop, kNop, 0xE3A04009, kNop, kNop});
     EXPECT_EQ(R(4), 9u);
-    std::vector<std::uint32_t> words = {0xE880FFFF, kNop, kNop};
-    words.insert(words.end(), 16, 0);
-    // The STM was fetched at 32 (20, 24, 28 before it).
-    EXPECT_EQ(Scans(words)[18], 32u + 12);
+    EXPECT_EQ(StoredPc(), 32u + 12); // fetched at 32, after 20, 24 and 28
+}
+
+TEST_F(HaltedCore, HaltsOnDebugRequestAndOnADataWatchpointAfterTheAccess) {
+    // DBGRQ at the first instruction: the first debug fetch is at 0 + 8.
+    core.Reset();
+    ice.Write(0, EmbeddedIce::kControlDbgRq);
+    core.Step();
+    ASSERT_TRUE(core.InDebugState());
+    EXPECT_FALSE(core.TakeCapturedBreakpoint());
+    EXPECT_EQ(StoredPc(), 8u + 12);
+    ice.Write(0, 0);
+
+    // MOV r0,#0x800000 at 0; STR r0,[r0] at 4, watched by unit 1 (a data write there).
+    flash.ProgramWord(0, 0x0502);
+    flash.ProgramWord(2, 0xE3A0);
+    flash.ProgramWord(4, 0x0000);
+    flash.ProgramWord(6, 0xE580);
+    ice.Write(16, kRam);
+    ice.Write(17, 0);
+    ice.Write(19, 0xFFFFFFFF);
+    ice.Write(20, 0x108); // enabled, nOPC high: a data access
+    ice.Write(21, 0xF7);
+    core.Reset();
+    core.Step();
+    EXPECT_FALSE(core.InDebugState());
+    core.Step();
+    ASSERT_TRUE(core.InDebugState());
+    EXPECT_EQ(bus.Read(kRam, 4), kRam);         // the store was done
+    EXPECT_TRUE(core.TakeCapturedBreakpoint()); // a watchpoint, once
+    EXPECT_FALSE(core.TakeCapturedBreakpoint());
+    EXPECT_EQ(StoredPc(), 8u + 12 + 12); // as a breakpoint on the next one
 }
 
 } // namespace

@@ -122,4 +122,51 @@ TEST(SimTargetTap, ScanChainSelectionSurvivesInstructionChangesUntilReset) {
     EXPECT_NE(rig.target.SelectedChain(), 2u);
 }
 
+TEST(SimTargetBitbang, AnswersEverySampleInOrderAndIgnoresUnknownBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string replies;
+        bool goesOn;
+    };
+    // After the prefix the TAP sits in Shift-DR with IDCODE 0x3F0F0F0F, shifted on to bit 3
+    // (1); bit 4 is 0, so any clock too many shows.
+    const std::string atBit3 = "r262626262604260404"
+                               "040404";
+    const Case cases[] = {
+        {"blink, sleep, SWD and stray bytes", std::string("BbZzOocdefgxy\n\0\xff", 19), "", true},
+        {"samples between other bytes", atBit3 + "RBRb0Z4R", "110", true},
+        {"unknown bytes do not clock", atBit3 + "8R9R:R", "111", true},
+        {"quit ends the session", atBit3 + "RQ04R", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetRig rig;
+        RemoteBitbang session(rig.target, false);
+        std::string replies;
+        bool goesOn = session.Feed(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                   c.bytes.size(), replies);
+        EXPECT_EQ(replies, c.replies);
+        EXPECT_EQ(goesOn, c.goesOn);
+    }
+}
+
+TEST(SimTargetBitbang, SystemResetRestartsTheCoreButKeepsTheTap) {
+    TargetRig rig;
+    rig.cable.ResetToIdle();
+    rig.cable.ScanIr(SimulatedTarget::kScanN, true);
+    rig.cable.ScanDr(4, 2, true);
+    rig.cable.ScanIr(SimulatedTarget::kIntest, true);
+    rig.cable.ScanDr(38, 0x2 | (std::uint64_t{0x20} << 32), true); // DBGRQ
+    rig.cable.Clock(false);
+    ASSERT_TRUE(rig.target.Core().InDebugState());
+    rig.cable.ScanDr(38, 0x0 | (std::uint64_t{0x20} << 32), true);
+    rig.cable.Send("s");
+    rig.cable.Send("r");
+    EXPECT_FALSE(rig.target.Core().InDebugState());
+    EXPECT_EQ(rig.target.Core().Pc(), 0u);
+    EXPECT_EQ(rig.target.SelectedChain(), 2u);
+    EXPECT_EQ(rig.target.Instruction(), SimulatedTarget::kIntest);
+}
+
 } // namespace
