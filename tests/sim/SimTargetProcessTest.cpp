@@ -194,6 +194,26 @@ std::string RunOpenOcd(const std::string& config, const std::vector<std::string>
     return CommandOutput(line + " 2>&1; echo exit=$?");
 }
 
+// The configuration of a minimal ARM7TDMI on remote_bitbang, at the target's TCP address.
+void WriteOpenOcdConfig(const std::string& path, const std::string& address) {
+    WriteWholeFile(path, "adapter driver remote_bitbang\n"
+                         "remote_bitbang host 127.0.0.1\n"
+                         "remote_bitbang port " +
+                             address.substr(address.find(':') + 1) +
+                             "\n"
+                             "reset_config none\n"
+                             "gdb_port disabled\n"
+                             "telnet_port disabled\n"
+                             "tcl_port disabled\n"
+                             "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
+                             "-expected-id 0x3f0f0f0f\n"
+                             "target create sim.cpu arm7tdmi -chain-position sim.cpu "
+                             "-endian little\n"
+                             "arm7_9 dbgrq disable\n"
+                             "arm7_9 fast_memory_access disable\n"
+                             "arm7_9 dcc_downloads disable\n");
+}
+
 TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
     if (kOpenOcd.empty())
         GTEST_SKIP() << "openocd is not installed";
@@ -206,23 +226,7 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
                                      "--dump-hex", dir.File("dump.hex")});
     std::string address = AddressOf(target);
     ASSERT_TRUE(address.starts_with("127.0.0.1:")) << target.PortPath();
-    WriteWholeFile(dir.File("sim.cfg"),
-                   "adapter driver remote_bitbang\n"
-                   "remote_bitbang host 127.0.0.1\n"
-                   "remote_bitbang port " +
-                       address.substr(10) +
-                       "\n"
-                       "reset_config none\n"
-                       "gdb_port disabled\n"
-                       "telnet_port disabled\n"
-                       "tcl_port disabled\n"
-                       "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
-                       "-expected-id 0x3f0f0f0f\n"
-                       "target create sim.cpu arm7tdmi -chain-position sim.cpu -endian little\n"
-                       "arm7_9 dbgrq disable\n"
-                       "arm7_9 fast_memory_access disable\n"
-                       "arm7_9 dcc_downloads disable\n");
-
+    WriteOpenOcdConfig(dir.File("sim.cfg"), address);
     std::string log =
         RunOpenOcd(dir.File("sim.cfg"),
                    {"init", "halt", "reg pc", "mdw 0x100 2", "mdh 0x102 2",
@@ -254,6 +258,27 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
         {0x200, 0x12}, {0x201, 0x34}, {0x202, 0xFF}, {0x40, 0xFF},  {0x42, 0xEA}};
     for (auto [at, byte] : bytes)
         EXPECT_EQ(image[at], byte) << std::hex << at;
+}
+
+TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {
+    if (kOpenOcd.empty())
+        GTEST_SKIP() << "openocd is not installed";
+    TempDir dir;
+    // Thumb: at 0 B 0x40, at 0x40 B . (each halfword high byte first).
+    WriteWholeFile(dir.File("thumb.hex"), ":02000000E01E00\r\n:02004000E7FED9\r\n:00000001FF\r\n");
+    SimBoardProcess target(kTarget, {"--thumb", "--load-hex", dir.File("thumb.hex")});
+    WriteOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target));
+    std::string log = RunOpenOcd(dir.File("sim.cfg"), {"init", "halt", "mdh 0x40 1", "resume",
+                                                       "halt", "reg cpsr", "shutdown"});
+    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
+    EXPECT_NE(log.find("0x00000040: e7fe"), std::string::npos) << log;
+    // Both halts in Thumb state at the loop: OpenOCD's switch to ARM and back came out right.
+    std::size_t first = log.find("halted in Thumb state");
+    ASSERT_NE(first, std::string::npos) << log;
+    std::size_t second = log.find("halted in Thumb state", first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("pc: 0x00000040", second), std::string::npos) << log;
+    EXPECT_NE(log.find("cpsr (/32): 0x000000f3"), std::string::npos) << log;
 }
 
 } // namespace
