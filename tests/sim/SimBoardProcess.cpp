@@ -26,11 +26,8 @@ std::string ReadLine(int fd) {
 
 } // namespace
 
-SimBoardProcess::SimBoardProcess(const std::vector<std::string>& arguments)
-    : SimBoardProcess(CORVANE_SIM_BOARD_PATH, arguments) {}
-
-SimBoardProcess::SimBoardProcess(const std::string& program,
-                                 const std::vector<std::string>& arguments) {
+SimBoardProcess::SimBoardProcess(const std::vector<std::string>& arguments,
+                                 const std::string& program) {
     int out[2];
     if (pipe(out) != 0)
         return;

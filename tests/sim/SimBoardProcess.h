@@ -4,17 +4,17 @@
 #include <sys/types.h>
 #include <vector>
 
-// corvane-sim-board (or another simulator, given by its path) run as a child process; its first
-// output line (the board's pty path) is read at start.
+// corvane-sim-board (or another simulator) run as a child process; its pty path (or what the
+// simulator names first) is read from its first output line.
 class SimBoardProcess {
   public:
-    explicit SimBoardProcess(const std::vector<std::string>& arguments);
-    SimBoardProcess(const std::string& program, const std::vector<std::string>& arguments);
+    explicit SimBoardProcess(const std::vector<std::string>& arguments,
+                             const std::string& program = CORVANE_SIM_BOARD_PATH);
     ~SimBoardProcess();
     SimBoardProcess(const SimBoardProcess&) = delete;
     SimBoardProcess& operator=(const SimBoardProcess&) = delete;
 
-    // Empty when the simulator did not come up.
+    // Empty when the board did not come up.
     const std::string& PortPath() const { return portPath_; }
     // Sends SIGTERM and returns the exit status (-1 when it did not exit normally).
     int Stop();

@@ -98,7 +98,7 @@ TEST(SimTargetProcess, ServesOneClientAfterAnotherOnTcpAndUnixSockets) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--port", "0", "--idcode", "1f0f0f0f"},
           std::vector<std::string>{"--unix", dir.File("target.sock"), "--idcode", "0x1F0F0F0F"}}) {
-        SimBoardProcess target(kTarget, arguments);
+        SimBoardProcess target(arguments, kTarget);
         std::string address = AddressOf(target);
         ASSERT_FALSE(address.empty()) << target.PortPath();
         EXPECT_TRUE(address.starts_with(arguments[0] == "--unix" ? "unix:" : "127.0.0.1:"));
@@ -114,13 +114,13 @@ TEST(SimTargetProcess, ServesOneClientAfterAnotherOnTcpAndUnixSockets) {
 }
 
 TEST(SimTargetProcess, FaultsSpoilTdoOrDropTheConnection) {
-    SimBoardProcess stuck(kTarget, {"--fault", "tdo-stuck"});
+    SimBoardProcess stuck({"--fault", "tdo-stuck"}, kTarget);
     Client stuckLink(AddressOf(stuck));
     EXPECT_EQ(stuckLink.Exchange(kReadIdCode, 32), std::string(32, '0'));
 
     // Each connection is dropped after 22 bytes: the reply to the one R among them (IDCODE bit
     // 0), then the end; the next client is served the same way.
-    SimBoardProcess dropping(kTarget, {"--fault", "drop-after=22"});
+    SimBoardProcess dropping({"--fault", "drop-after=22"}, kTarget);
     for (int client = 0; client < 2; ++client) {
         Client link(AddressOf(dropping));
         EXPECT_EQ(link.Exchange(kReadIdCode, 32), "1");
@@ -222,8 +222,9 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
     WriteWholeFile(dir.File("image.hex"),
                    ImageRecord(0x0000, {0xEA00000E}) + ImageRecord(0x0040, {0xEAFFFFFE}) +
                        ImageRecord(0x0100, {0x11223344, 0xA5A55A5A}) + ":00000001FF\r\n");
-    SimBoardProcess target(kTarget, {"--port", "0", "--load-hex", dir.File("image.hex"),
-                                     "--dump-hex", dir.File("dump.hex")});
+    SimBoardProcess target(
+        {"--port", "0", "--load-hex", dir.File("image.hex"), "--dump-hex", dir.File("dump.hex")},
+        kTarget);
     std::string address = AddressOf(target);
     ASSERT_TRUE(address.starts_with("127.0.0.1:")) << target.PortPath();
     WriteOpenOcdConfig(dir.File("sim.cfg"), address);
@@ -266,7 +267,7 @@ TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {
     TempDir dir;
     // Thumb: at 0 B 0x40, at 0x40 B . (each halfword high byte first).
     WriteWholeFile(dir.File("thumb.hex"), ":02000000E01E00\r\n:02004000E7FED9\r\n:00000001FF\r\n");
-    SimBoardProcess target(kTarget, {"--thumb", "--load-hex", dir.File("thumb.hex")});
+    SimBoardProcess target({"--thumb", "--load-hex", dir.File("thumb.hex")}, kTarget);
     WriteOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target));
     std::string log = RunOpenOcd(dir.File("sim.cfg"), {"init", "halt", "mdh 0x40 1", "resume",
                                                        "halt", "reg cpsr", "shutdown"});
