@@ -222,9 +222,9 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
     WriteWholeFile(dir.File("image.hex"),
                    ImageRecord(0x0000, {0xEA00000E}) + ImageRecord(0x0040, {0xEAFFFFFE}) +
                        ImageRecord(0x0100, {0x11223344, 0xA5A55A5A}) + ":00000001FF\r\n");
-    SimBoardProcess target(
-        {"--port", "0", "--load-hex", dir.File("image.hex"), "--dump-hex", dir.File("dump.hex")},
-        kTarget);
+    SimBoardProcess target({"--port", "0", "--load-hex", dir.File("image.hex"), "--dump-hex",
+                            dir.File("dump.hex"), "--bus-log", dir.File("bus.log")},
+                           kTarget);
     std::string address = AddressOf(target);
     ASSERT_TRUE(address.starts_with("127.0.0.1:")) << target.PortPath();
     WriteOpenOcdConfig(dir.File("sim.cfg"), address);
@@ -259,6 +259,10 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
         {0x200, 0x12}, {0x201, 0x34}, {0x202, 0xFF}, {0x40, 0xFF},  {0x42, 0xEA}};
     for (auto [at, byte] : bytes)
         EXPECT_EQ(image[at], byte) << std::hex << at;
+    std::string busLog = ReadWholeFile(dir.File("bus.log"));
+    for (const char* write : {"W32 0x00800000 0x12345678\n", "W16 0x00800006 0xBEEF\n",
+                              "W16 0x0000AAAA 0xAAAA\n", "W16 0x00000200 0x1234\n"})
+        EXPECT_NE(busLog.find(write), std::string::npos) << write << busLog;
 }
 
 TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {
