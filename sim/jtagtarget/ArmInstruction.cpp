@@ -1,57 +1,11 @@
-#include "ArmInstruction.h"
+// ARM instructions, and the entry points of the instruction model.
+#include "InstructionParts.h"
 
 #include <bit>
 
+namespace instruction_parts {
+
 namespace {
-
-bool ConditionHolds(std::uint32_t cpsr, unsigned cond) {
-    bool n = cpsr & psr::kN, z = cpsr & psr::kZ, c = cpsr & psr::kC, v = cpsr & psr::kV;
-    switch (cond) {
-    case 0x0:
-        return z;
-    case 0x1:
-        return !z;
-    case 0x2:
-        return c;
-    case 0x3:
-        return !c;
-    case 0x4:
-        return n;
-    case 0x5:
-        return !n;
-    case 0x6:
-        return v;
-    case 0x7:
-        return !v;
-    case 0x8:
-        return c && !z;
-    case 0x9:
-        return !c || z;
-    case 0xA:
-        return n == v;
-    case 0xB:
-        return n != v;
-    case 0xC:
-        return !z && n == v;
-    case 0xD:
-        return z || n != v;
-    case 0xE:
-        return true;
-    default:
-        return false; // NV: never, on this architecture version
-    }
-}
-
-// Operand reads: r15 is the instruction's address plus 8 (ARM) or 4 (Thumb); a stored r15 is
-// the address plus 12.
-struct Context {
-    ArmRegisters& regs;
-    std::uint32_t address;
-    bool thumb;
-
-    std::uint32_t Read(unsigned n) const { return n == 15 ? address + (thumb ? 4 : 8) : regs[n]; }
-    std::uint32_t Stored(unsigned n) const { return n == 15 ? address + 12 : regs[n]; }
-};
 
 struct Shifted {
     std::uint32_t value;
@@ -105,18 +59,6 @@ Shifted Operand2(const Context& c, std::uint32_t op) {
     return Shift(c.Read(rm), type, (op >> 7) & 0x1F, carry, false);
 }
 
-struct AluResult {
-    std::uint32_t value;
-    bool carry, overflow, writes;
-};
-
-AluResult Add(std::uint32_t a, std::uint32_t b, bool carryIn) {
-    std::uint64_t wide = std::uint64_t{a} + b + (carryIn ? 1 : 0);
-    std::uint32_t value = static_cast<std::uint32_t>(wide);
-    bool overflow = (~(a ^ b) & (a ^ value)) >> 31;
-    return {value, static_cast<bool>(wide >> 32), overflow, true};
-}
-
 AluResult Alu(unsigned opcode, std::uint32_t a, Shifted b, bool carryIn) {
     switch (opcode) {
     case 0x0:
@@ -158,13 +100,6 @@ AluResult Alu(unsigned opcode, std::uint32_t a, Shifted b, bool carryIn) {
     default:
         return {~b.value, b.carry, false, true};
     }
-}
-
-void SetFlags(ArmRegisters& regs, const AluResult& r, bool arithmetic) {
-    std::uint32_t flags =
-        (r.value & 0x80000000u) | (r.value == 0 ? psr::kZ : 0) | (r.carry ? psr::kC : 0);
-    flags |= arithmetic ? (r.overflow ? psr::kV : 0) : (regs.cpsr & psr::kV);
-    regs.cpsr = (regs.cpsr & 0x0FFFFFFF) | flags;
 }
 
 InstructionEffect DataProcessing(const Context& c, std::uint32_t op) {
@@ -288,12 +223,7 @@ InstructionEffect Branch(const Context& c, std::uint32_t op) {
     return effect;
 }
 
-InstructionEffect BranchExchange(const Context& c, std::uint32_t target) {
-    c.regs.cpsr = (c.regs.cpsr & ~psr::kThumb) | (target & 1 ? psr::kThumb : 0);
-    InstructionEffect effect;
-    effect.newPc = target & ~1u;
-    return effect;
-}
+} // namespace
 
 InstructionEffect ExecuteArm(const Context& c, std::uint32_t op) {
     if (!ConditionHolds(c.regs.cpsr, op >> 28))
@@ -325,86 +255,13 @@ InstructionEffect ExecuteArm(const Context& c, std::uint32_t op) {
     }
 }
 
-InstructionEffect ThumbHighRegister(const Context& c, std::uint32_t op) {
-    unsigned rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 0xF;
-    std::uint32_t value = c.Read(rs);
-    InstructionEffect effect;
-    switch ((op >> 8) & 3) {
-    case 0:
-        value += c.Read(rd);
-        break;
-    case 1:
-        SetFlags(c.regs, Add(c.Read(rd), ~value, true), true);
-        return effect;
-    case 3:
-        return BranchExchange(c, value);
-    }
-    if (rd == 15)
-        effect.newPc = value & ~1u;
-    else
-        c.regs[rd] = value;
-    return effect;
-}
-
-InstructionEffect ThumbImmediate(const Context& c, std::uint32_t op) {
-    unsigned rd = (op >> 8) & 7, opcode = (op >> 11) & 3;
-    std::uint32_t imm = op & 0xFF;
-    AluResult r = opcode == 0
-                      ? AluResult{imm, static_cast<bool>(c.regs.cpsr & psr::kC), false, true}
-                  : opcode == 2 ? Add(c.regs[rd], imm, false)
-                                : Add(c.regs[rd], ~imm, true);
-    SetFlags(c.regs, r, opcode != 0);
-    if (opcode != 1)
-        c.regs[rd] = r.value;
-    return {};
-}
-
-InstructionEffect ThumbTransfer(const Context& c, std::uint32_t address, bool load, unsigned rd,
-                                unsigned size) {
-    InstructionEffect effect;
-    BusTransfer t;
-    t.address = address;
-    t.size = size;
-    t.load = load;
-    t.reg = rd;
-    t.storeValue = c.regs[rd];
-    effect.transfers.push_back(t);
-    return effect;
-}
-
-InstructionEffect ExecuteThumb(const Context& c, std::uint32_t op) {
-    op &= 0xFFFF;
-    if ((op & 0xFC00) == 0x4400)
-        return ThumbHighRegister(c, op);
-    if ((op & 0xE000) == 0x2000)
-        return ThumbImmediate(c, op);
-    if ((op & 0xF800) == 0x4800)
-        return ThumbTransfer(c, (c.Read(15) & ~3u) + (op & 0xFF) * 4, true, (op >> 8) & 7, 4);
-    if ((op & 0xE000) == 0x6000) {
-        unsigned size = op & 0x1000 ? 1 : 4;
-        std::uint32_t address = c.regs[(op >> 3) & 7] + ((op >> 6) & 0x1F) * size;
-        return ThumbTransfer(c, address, op & 0x0800, op & 7, size);
-    }
-    if ((op & 0xF000) == 0x8000)
-        return ThumbTransfer(c, c.regs[(op >> 3) & 7] + ((op >> 6) & 0x1F) * 2, op & 0x0800, op & 7,
-                             2);
-    InstructionEffect effect;
-    if ((op & 0xF800) == 0xE000)
-        effect.newPc =
-            c.Read(15) + static_cast<std::uint32_t>(static_cast<std::int32_t>(op << 21) >> 20);
-    else if ((op & 0xF000) == 0xD000 && ((op >> 8) & 0xF) < 0xE &&
-             ConditionHolds(c.regs.cpsr, (op >> 8) & 0xF))
-        effect.newPc =
-            c.Read(15) + static_cast<std::uint32_t>(static_cast<std::int32_t>(op << 24) >> 23);
-    return effect;
-}
-
-} // namespace
+} // namespace instruction_parts
 
 InstructionEffect ExecuteInstruction(ArmRegisters& regs, std::uint32_t opcode,
                                      std::uint32_t address) {
-    Context c{regs, address, regs.Thumb()};
-    return c.thumb ? ExecuteThumb(c, opcode) : ExecuteArm(c, opcode);
+    instruction_parts::Context c{regs, address, regs.Thumb()};
+    return c.thumb ? instruction_parts::ExecuteThumb(c, opcode)
+                   : instruction_parts::ExecuteArm(c, opcode);
 }
 
 std::uint32_t LoadedValue(const BusTransfer& transfer, std::uint32_t busWord) {

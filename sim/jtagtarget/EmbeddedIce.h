@@ -32,7 +32,9 @@ class EmbeddedIce {
     void Write(unsigned address, std::uint32_t value);
 
     bool DebugRequest() const { return control_ & kControlDbgRq; }
-    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care).
+    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). The
+    // EXTERN, CHAIN and RANGE inputs are low: the units are not chained and see no external
+    // condition.
     bool Matches(const BusCycle& cycle) const;
     void Reset() { *this = EmbeddedIce{}; }
 
