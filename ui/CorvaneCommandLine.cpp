@@ -297,8 +297,10 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     }
     HintingConsoleDialog dialog(std::move(options), driverChoice, out, err, in);
     int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
-    if (dialog.hint)
+    if (dialog.hint) {
+        std::fflush(out); // after the progress lines, where they share a terminal
         std::fprintf(err, "Hint: %s\n", dialog.hint->c_str());
+    }
     if (logging && !packetLog.Close()) {
         std::fputs("Error: Failed writing file\n", err);
         return 1;
