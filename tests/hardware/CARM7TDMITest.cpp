@@ -54,12 +54,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 
 class Arm7Test : public testing::Test {
   protected:
-    Arm7Test() {
-        auto owned = std::make_unique<RecordingPortDriver>();
-        driver = owned.get();
-        access.SetDriver(std::move(owned));
-        notes = std::tmpfile();
-    }
+    Arm7Test() : notes(std::tmpfile()) {}
     ~Arm7Test() override {
         if (notes)
             std::fclose(notes);
@@ -91,8 +86,9 @@ class Arm7Test : public testing::Test {
             driver->tdoBits.push_back(value >> i & 1);
     }
 
-    RecordingPortDriver* driver;
-    CTalvixPort access;
+    RecordedAccess recorded;
+    RecordingPortDriver* driver = recorded.driver;
+    CTalvixPort& access = recorded.access;
     CJTAGPort jtag{access};
     std::FILE* notes;
     CARM7TDMI arm{notes};

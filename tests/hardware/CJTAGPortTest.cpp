@@ -13,12 +13,6 @@ using Kind = RecordingPortDriver::Kind;
 
 class JtagPortTest : public testing::Test {
   protected:
-    JtagPortTest() {
-        auto owned = std::make_unique<RecordingPortDriver>();
-        driver = owned.get();
-        access.SetDriver(std::move(owned));
-    }
-
     // Opened and started; the recording starts afterwards.
     void Ready() {
         ASSERT_EQ(jtag.Open(0), 1);
@@ -32,8 +26,9 @@ class JtagPortTest : public testing::Test {
         return driver->DataWrites();
     }
 
-    RecordingPortDriver* driver;
-    CTalvixPort access;
+    RecordedAccess recorded;
+    RecordingPortDriver* driver = recorded.driver;
+    CTalvixPort& access = recorded.access;
     CJTAGPort jtag{access};
 };
 

@@ -12,14 +12,9 @@ constexpr std::uint32_t kBase = 0x378;
 
 class TalvixPortTest : public testing::Test {
   protected:
-    TalvixPortTest() {
-        auto owned = std::make_unique<RecordingPortDriver>();
-        driver = owned.get();
-        port.SetDriver(std::move(owned));
-    }
-
-    RecordingPortDriver* driver;
-    CTalvixPort port;
+    RecordedAccess recorded;
+    RecordingPortDriver* driver = recorded.driver;
+    CTalvixPort& port = recorded.access;
 };
 
 TEST(CVarDataTest, GrowsInWholeStepsAndFreesOnClear) {

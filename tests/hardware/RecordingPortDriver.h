@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CTalvixPort.h"
 #include "PortDriver.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,4 +52,16 @@ class RecordingPortDriver : public PortDriver {
     void Apply(std::uint32_t index, std::uint8_t value);
 
     std::uint8_t data_ = 0;
+};
+
+// A port access over a recording driver, which stays reachable.
+struct RecordedAccess {
+    RecordedAccess() {
+        auto owned = std::make_unique<RecordingPortDriver>();
+        driver = owned.get();
+        access.SetDriver(std::move(owned));
+    }
+
+    RecordingPortDriver* driver = nullptr;
+    CTalvixPort access;
 };

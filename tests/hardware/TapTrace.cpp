@@ -1,35 +1,6 @@
 #include "TapTrace.h"
 
-namespace {
-
-enum State {
-    Reset,
-    Idle,
-    SelectDr,
-    CaptureDr,
-    ShiftDr,
-    Exit1Dr,
-    PauseDr,
-    Exit2Dr,
-    UpdateDr,
-    SelectIr,
-    CaptureIr,
-    ShiftIr,
-    Exit1Ir,
-    PauseIr,
-    Exit2Ir,
-    UpdateIr
-};
-
-// Next state for TMS 0 and TMS 1.
-constexpr State kNext[16][2] = {
-    {Idle, Reset},       {Idle, SelectDr},    {CaptureDr, SelectIr}, {ShiftDr, Exit1Dr},
-    {ShiftDr, Exit1Dr},  {PauseDr, UpdateDr}, {PauseDr, Exit2Dr},    {ShiftDr, UpdateDr},
-    {Idle, SelectDr},    {CaptureIr, Reset},  {ShiftIr, Exit1Ir},    {ShiftIr, Exit1Ir},
-    {PauseIr, UpdateIr}, {PauseIr, Exit2Ir},  {ShiftIr, UpdateIr},   {Idle, SelectDr},
-};
-
-} // namespace
+#include "TapController.h"
 
 std::uint64_t TapScan::Value() const {
     std::uint64_t value = 0;
@@ -53,16 +24,16 @@ std::vector<TapEdge> RisingEdges(const std::vector<std::uint8_t>& dataWrites) {
 std::vector<TapScan> DecodeScans(const std::vector<std::uint8_t>& dataWrites) {
     std::vector<TapScan> scans;
     TapScan current;
-    State state = Idle;
+    TapState state = TapState::RunTestIdle;
     for (const TapEdge& edge : RisingEdges(dataWrites)) {
-        if (state == ShiftDr || state == ShiftIr) {
-            current.instruction = state == ShiftIr;
+        if (state == TapState::ShiftDr || state == TapState::ShiftIr) {
+            current.instruction = state == TapState::ShiftIr;
             current.bits.push_back(edge.tdi);
         }
-        if (state == Idle && !scans.empty())
+        if (state == TapState::RunTestIdle && !scans.empty())
             ++scans.back().idleClocks;
-        state = kNext[state][edge.tms ? 1 : 0];
-        if (state == UpdateDr || state == UpdateIr) {
+        state = NextTapState(state, edge.tms);
+        if (state == TapState::UpdateDr || state == TapState::UpdateIr) {
             scans.push_back(current);
             current = {};
         }
