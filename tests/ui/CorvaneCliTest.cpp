@@ -151,10 +151,12 @@ TEST_F(CorvaneCli, AMissingConfigurationIsReported) {
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
     std::vector<std::string> arguments = Sequence("Erase chip, program and verify");
-    arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex")});
+    arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex"),
+                                       "--jtag-driver", "remote_bitbang " + dir.File("none")});
     CliResult result = Cli(arguments);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "ERROR : Initialization failed!!!\nOperation failed\n");
+    EXPECT_EQ(result.out, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
+                          "Operation failed\n");
 }
 
 TEST_F(CorvaneCli, QuestionsAreAnsweredByTheOptions) {
