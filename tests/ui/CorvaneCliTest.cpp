@@ -151,8 +151,8 @@ TEST_F(CorvaneCli, AMissingConfigurationIsReported) {
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
     std::vector<std::string> arguments = Sequence("Erase chip, program and verify");
-    arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex"),
-                                       "--jtag-driver", "remote_bitbang " + dir.File("none")});
+    arguments.insert(arguments.end(), {"--jtag-driver", "remote_bitbang " + dir.File("none")});
+    arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex")});
     CliResult result = Cli(arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
