@@ -44,7 +44,6 @@ int CJTAGPort::Start() {
 int CJTAGPort::Stop() {
     ResetTap(false);
     SetPower(false);
-    portAccess_.Flush();
     portAccess_.Close();
     return 1;
 }
