@@ -194,8 +194,9 @@ std::string RunOpenOcd(const std::string& config, const std::vector<std::string>
     return CommandOutput(line + " 2>&1; echo exit=$?");
 }
 
-// The configuration of a minimal ARM7TDMI on remote_bitbang, at the target's TCP address.
-void WriteOpenOcdConfig(const std::string& path, const std::string& address) {
+// The configuration of a minimal ARM7TDMI on remote_bitbang, at the target's TCP address;
+// halts by watchpoint, or by debug request when dbgrq is set.
+void WriteOpenOcdConfig(const std::string& path, const std::string& address, bool dbgrq = false) {
     WriteWholeFile(path, "adapter driver remote_bitbang\n"
                          "remote_bitbang host 127.0.0.1\n"
                          "remote_bitbang port " +
@@ -209,7 +210,9 @@ void WriteOpenOcdConfig(const std::string& path, const std::string& address) {
                              "-expected-id 0x3f0f0f0f\n"
                              "target create sim.cpu arm7tdmi -chain-position sim.cpu "
                              "-endian little\n"
-                             "arm7_9 dbgrq disable\n"
+                             "arm7_9 dbgrq " +
+                             (dbgrq ? "enable" : "disable") +
+                             "\n"
                              "arm7_9 fast_memory_access disable\n"
                              "arm7_9 dcc_downloads disable\n");
 }
@@ -284,6 +287,24 @@ TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {
     ASSERT_NE(second, std::string::npos) << log;
     EXPECT_NE(log.find("pc: 0x00000040", second), std::string::npos) << log;
     EXPECT_NE(log.find("cpsr (/32): 0x000000f3"), std::string::npos) << log;
+}
+
+TEST(SimTargetOpenOcd, HaltsByDebugRequestAtTheInstructionReached) {
+    if (kOpenOcd.empty())
+        GTEST_SKIP() << "openocd is not installed";
+    TempDir dir;
+    WriteWholeFile(dir.File("loop.hex"), ImageRecord(0x0000, {0xEA00000E}) +
+                                             ImageRecord(0x0040, {0xEAFFFFFE}) + ":00000001FF\r\n");
+    SimBoardProcess target({"--load-hex", dir.File("loop.hex")}, kTarget);
+    WriteOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target), true);
+    std::string log =
+        RunOpenOcd(dir.File("sim.cfg"), {"init", "halt", "resume", "halt", "shutdown"});
+    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
+    // Entered at the loop's address + 8, which OpenOCD's correction for a debug request undoes;
+    // the watchpoint's + 12 would show as 0x44.
+    std::size_t first = log.find("pc: 0x00000040");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("pc: 0x00000040", first + 1), std::string::npos) << log;
 }
 
 } // namespace
