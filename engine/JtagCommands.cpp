@@ -53,10 +53,12 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
         arm.WriteMemory(write.address, write.value, 2);
     std::array<std::uint32_t, 2> words{};
     arm.ReadWords(kReadBackAddress, words.data(), 2);
-    bool held = JtagAccessHeld();
-    if (held && words[0] >> 16 != kReadBackValue)
+    if (!JtagAccessHeld()) {
+        jtagPort.Stop();
+        return false;
+    }
+    if (words[0] >> 16 != kReadBackValue) {
         Bridge().AddMessage("ERROR - Cannot access ARM.");
-    if (!held || words[0] >> 16 != kReadBackValue) {
         jtagPort.Stop();
         return false;
     }
