@@ -232,6 +232,7 @@ struct FaultCase {
     std::vector<std::string> target;
     const char* sequence;
     std::vector<std::string> lastLines;
+    std::size_t typeIndex = 0;
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* os) {
@@ -248,7 +249,7 @@ TEST_P(TargetFaults, EndTheOperationWithTheirLines) {
     } else {
         StartTarget(fault.target);
     }
-    Choose(0, fault.sequence);
+    Choose(fault.typeIndex, fault.sequence);
     auto start = std::chrono::steady_clock::now();
     RunOverJtag();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
@@ -279,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--erase-ms", "60000"},
                               "Erase sector 0 and program",
                               {"Timeout while waiting for response", "Error while erasing...",
-                               "Operation failed"}},
+                               "Operation failed"},
+                              1}, // the 2 MB type waits one second for its boot sector
                     FaultCase{"EraseFails",
                               {"--fault", "erase-fails"},
                               "Erase chip, program and verify",
