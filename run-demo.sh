@@ -47,6 +47,43 @@ kill -TERM $board
 wait $board
 show "The image read back holds the sample firmware" \
     "srec_cat $out/read.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
+
+# A simulated ARM7TDMI target behind its JTAG TAP, reached over OpenOCD's remote_bitbang
+# protocol on a free TCP port, which it names on its first line.
+../build/sim/corvane-sim-target --port 0 --erase-ms 500 > "$out/target.txt" &
+target=$!
+for _ in $(seq 50); do grep -q remote_bitbang "$out/target.txt" 2>/dev/null && break; sleep 0.1; done
+address=$(sed -n 's/^remote_bitbang //p' "$out/target.txt")
+jtag="--port jtag:1 --jtag-driver \"remote_bitbang $address\""
+show "Erasing, programming and verifying the simulated JTAG target" \
+    "$corvane $jtag --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex"
+show "Reading 64 KB back over JTAG" \
+    "$corvane $jtag --type \"$type\" --sequence \"Read back 64 KB\" --hex $out/jtag-read.hex --yes"
+show "The image read back over JTAG holds the sample firmware" \
+    "srec_cat $out/jtag-read.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
+cat > "$out/sim-arm7.cfg" <<EOF
+adapter driver remote_bitbang
+remote_bitbang host ${address%:*}
+remote_bitbang port ${address##*:}
+reset_config none
+gdb_port disabled
+telnet_port disabled
+tcl_port disabled
+jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f
+target create sim.cpu arm7tdmi -chain-position sim.cpu -endian little
+arm7_9 dbgrq disable
+arm7_9 fast_memory_access disable
+arm7_9 dcc_downloads disable
+EOF
+show "OpenOCD reads the first words of the same flash" \
+    "openocd -f $out/sim-arm7.cfg -c init -c halt -c 'mdw 0 8' -c shutdown 2>&1 | grep '^0x' | tee $out/mdw.txt"
+# The image holds each 16-bit flash word high byte first; the core reads little-endian words.
+show "The image's first words as the core reads them" \
+    "srec_cat samples/firmware.hex -intel -crop 0 0x20 -byte-swap 2 -o - -binary | od -An -tx4 -v | xargs | tee $out/image-words.txt"
+show "OpenOCD and the image agree" \
+    "[ \"\$(sed 's/^0x00000000: //' $out/mdw.txt | xargs)\" = \"\$(cat $out/image-words.txt)\" ] && echo same words"
+kill -TERM $target
+wait $target
 cd ..
 
 echo

@@ -3,8 +3,8 @@
 // 7-byte answer, every byte 10 bits on the line.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "EngineDialog.h"
 #include "OperationParameters.h"
+#include "QuietDialog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,22 +23,6 @@ constexpr double kBlockBytes = 200;
 constexpr double kCommandBytes = 4 + 4 + 1 + kBlockBytes + 1;
 constexpr double kAnswerBytes = 3 + 4;
 constexpr int kRuns = 3;
-
-// Keeps the last line so that a failure can be told.
-class QuietDialog : public EngineDialog {
-  public:
-    bool GetParameters(OperationParameters&) override { return false; }
-    void ClearMessages() override {}
-    void AddMessage(const std::string& text) override { last = text; }
-    void ReplaceLastMessage(const std::string& text) override { last = text; }
-    MessageButton ShowMessage(const std::string&, const std::string&, MessageKind) override {
-        return MessageButton::Ok;
-    }
-    void SetProgress(int) override {}
-    void EndOperation() override {}
-    std::optional<std::string> ChooseScriptFile() override { return std::nullopt; }
-    std::string last;
-};
 
 // The board's first output line is its terminal's path.
 std::string StartBoard(const std::string& boardProgram, pid_t& pid) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CARM7TDMI.h"
 #include "CFlashProgrammerHexFile.h"
+#include "CJTAGPort.h"
 #include "CSerialPort.h"
 #include "HciCommandPacket.h"
 #include "OperationParameters.h"
@@ -15,9 +17,12 @@
 #include <vector>
 
 class BtsnoopLog;
+class CTalvixPort;
 
 // The serial port's error boxes, shown through the front end like every other message box.
 SerialMessageBox* EngineSerialMessageBox();
+// The parallel-port access of an engine given none: it has no driver, so every JTAG open fails.
+CTalvixPort& NoParallelPortAccess();
 
 // The engine object: runs one operation, start to end, on the worker thread. It lives for
 // that one operation; every end path has closed its port.
@@ -28,14 +33,17 @@ class CFlashProgrammerHciInterface {
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
-    // records every HCI packet of the operation.
+    // records every HCI packet of the operation. talvixPort is the process's parallel-port
+    // access; without it every JTAG port fails to open.
     explicit CFlashProgrammerHciInterface(std::function<std::string()> installDir,
-                                          BtsnoopLog* packetLog = nullptr);
+                                          BtsnoopLog* packetLog = nullptr,
+                                          CTalvixPort* talvixPort = nullptr);
     virtual ~CFlashProgrammerHciInterface() = default;
 
     void Run();
     bool OpenPort(PortSelection portSelection, const std::string& serialDevice);
     bool OpenSerial(const std::string& device);
+    bool OpenJtag(int index);
     void ClosePort();
 
     // HCI transport on the serial port.
@@ -63,6 +71,8 @@ class CFlashProgrammerHciInterface {
     bool ProgramHexFile(const OperationParameters& parameters);
     bool LoadHexFile(const OperationParameters& parameters, std::uint32_t loadAddress);
     bool WaitFlashBusy(std::uint16_t timeoutSeconds);
+    // JTAG: 0 busy, 1 failed, 2 done.
+    int PollFlashStatus();
 
     // Verify and read-back.
     bool VerifyHexFile(const OperationParameters& parameters);
@@ -90,6 +100,8 @@ class CFlashProgrammerHciInterface {
 
     CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
+    CJTAGPort jtagPort;
+    CARM7TDMI arm;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;
     std::uint32_t lastRegisterAddress = 0;
@@ -132,6 +144,17 @@ class CFlashProgrammerHciInterface {
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
     std::uint32_t DeviceOffset() const;
+
+    // JTAG forms of the device commands.
+    bool ReadJtagMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
+    bool ProgramJtagMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    // One look at the flash's status, with 10 ms of rest while it is busy; a failed erase sets
+    // eraseFailed_.
+    bool JtagEraseDone();
+    // Sends what the JTAG port holds back; false, with the port access line, once the driver
+    // has failed (a lost connection, an ioctl error): what followed went nowhere.
+    bool JtagAccessHeld();
+    bool eraseFailed_ = false;
 
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;

@@ -41,6 +41,9 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
         ClosePort();
         return false;
     }
+    case PortType::Jtag:
+        arm.WriteMemory(address, value, 2);
+        return JtagAccessHeld();
     case PortType::Script:
         scriptText += FormatText("Send_HCI_VS_Write_Hardware_Register 0xFF01, 0x%08x, 0x%04x\r\n",
                                  address, value);
@@ -68,6 +71,8 @@ bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t* destination, st
         std::copy_n(answer.begin() + 4, std::min<int>(received, count), destination);
         return true;
     }
+    case PortType::Jtag:
+        return ReadJtagMemory(destination, address, count);
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Read_Memory_Block not supported";
         return false;
@@ -106,6 +111,8 @@ bool CFlashProgrammerHciInterface::ProgramMemoryBlock(std::uint8_t count, std::u
         packet.Word32(address).Byte(count).Bytes(data, count).Byte(checksum);
         return Reported(SendAndCheck(packet), "ERROR in response to HCI_Program_Memory_Block");
     }
+    case PortType::Jtag:
+        return ProgramJtagMemory(count, address, data);
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Program_Memory_Block not supported";
         return false;

@@ -33,6 +33,11 @@ void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters& param
     case PortType::Serial:
         QuerySerialVersion(parameters);
         return;
+    case PortType::Jtag:
+        Bridge().AddMessage("Cannot read version on JTAG mode");
+        ClosePort();
+        Bridge().EndOperation();
+        return;
     case PortType::Script:
         EndSuccessfully();
         return;
@@ -80,6 +85,9 @@ bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters& para
             return false;
         }
         StartLoader(4, 0, 0);
+        return true;
+    case PortType::Jtag:
+        // Opening the cable halted the core; its memory is reachable as it stands.
         return true;
     default:
         EndFailed();

@@ -196,20 +196,24 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
     });
 }
 
-// One event read, up to a second: a Command Complete with status 0 ends the wait.
+// One event read, up to a second: a Command Complete with status 0 ends the wait. On JTAG the
+// flash's status bits tell.
 bool CFlashProgrammerHciInterface::EraseDone() {
+    if (portType == PortType::Jtag)
+        return JtagEraseDone();
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
     return AnsweredWell(length, parameters.data());
 }
 
 // On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
-// each poll waits up to a second for it.
+// each poll waits up to a second for it. On JTAG the flash is polled every 10 ms.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     if (portType == PortType::Script) {
         lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
         return false;
     }
+    eraseFailed_ = false;
     std::uint32_t sector = lastRegisterAddress;
     bool chip = lastRegisterValue == kChipEraseValue;
     auto line = [chip, sector](int percent) {
@@ -218,8 +222,10 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
-    SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
-    unsigned polls = timeoutSeconds;
+    bool jtag = portType == PortType::Jtag;
+    if (!jtag)
+        SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
+    unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds;
     for (unsigned poll = 0; poll < polls; ++poll) {
         if (Interrupted())
             return false;
@@ -228,9 +234,14 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
             percentage.Finish();
             return true;
         }
+        if (eraseFailed_) {
+            Bridge().AddMessage("Error while erasing...");
+            return false;
+        }
         percentage.Update(static_cast<int>(poll * 100 / polls));
     }
-    Bridge().AddMessage("Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
+    Bridge().AddMessage(jtag ? "Timeout while waiting for response"
+                             : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
     Bridge().AddMessage("Error while erasing...");
     return false;
 }

@@ -27,8 +27,10 @@ std::string SerialOpenFailure(const std::string& device, int error) {
 } // namespace
 
 CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir,
-                                                           BtsnoopLog* packetLog)
-    : installDir_(std::move(installDir)), packetLog_(packetLog) {}
+                                                           BtsnoopLog* packetLog,
+                                                           CTalvixPort* talvixPort)
+    : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
+      installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");
@@ -127,6 +129,11 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
             return false;
         portType = PortType::Serial;
         return true;
+    case PortType::Jtag:
+        if (!OpenJtag(portSelection >> 16))
+            return false;
+        portType = PortType::Jtag;
+        return true;
     case PortType::Script:
         portType = PortType::Script;
         return true;
@@ -151,6 +158,8 @@ bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
 void CFlashProgrammerHciInterface::ClosePort() {
     if (portType == PortType::Serial)
         serialPort.Close();
+    if (portType == PortType::Jtag)
+        jtagPort.Stop();
     portType = PortType::None;
 }
 

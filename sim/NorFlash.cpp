@@ -15,37 +15,65 @@ constexpr std::uint8_t kSectorErase = 0x30;
 constexpr std::uint8_t kUnlockBypass = 0x20;
 constexpr std::uint8_t kBypassReset1 = 0x90;
 constexpr std::uint8_t kBypassReset2 = 0x00;
+constexpr std::uint8_t kReset = 0xF0;
 
 } // namespace
 
-NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now)
+NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+                   FlashWiring wiring, bool eraseFails)
     : geometry_(std::move(geometry)), eraseTime_(eraseTime), now_(std::move(now)),
-      words_(geometry_.Size() / 2, 0xFFFF) {}
+      eraseFails_(eraseFails), words_(geometry_.Size() / 2, 0xFFFF) {
+    if (wiring == FlashWiring::OneX16)
+        chips_.push_back(Chip{0xFFFF, 0, 3});
+    else
+        chips_ = {Chip{0x00FF, 0, 1}, Chip{0xFF00, 8, 2}};
+}
+
+bool NorFlash::ChipBusy(const Chip& chip) const {
+    return chip.failed || now_() < chip.busyUntil;
+}
 
 bool NorFlash::Busy() const {
-    return now_() < busyUntil_;
+    return std::any_of(chips_.begin(), chips_.end(), [this](const Chip& c) { return ChipBusy(c); });
 }
 
 std::optional<SimClock::time_point> NorFlash::BusyUntil() const {
     if (!Busy())
         return std::nullopt;
-    return busyUntil_;
+    SimClock::time_point until{};
+    for (const Chip& chip : chips_)
+        until = std::max(until, chip.busyUntil);
+    return until;
 }
 
-void NorFlash::WriteBus(std::uint32_t address, std::uint16_t value) {
+void NorFlash::WriteLanes(std::uint32_t address, std::uint16_t value, unsigned lanes) {
     address &= ~1u;
-    if (address >= Size() || Busy())
+    if (address >= Size())
         return;
-    if (mode_ == Mode::Program || mode_ == Mode::BypassProgram) {
-        words_[address / 2] &= value;
-        mode_ = mode_ == Mode::Program ? Mode::ReadArray : Mode::Bypass;
+    for (Chip& chip : chips_)
+        if (chip.lanes & lanes)
+            WriteChip(chip, address, value);
+}
+
+void NorFlash::WriteChip(Chip& chip, std::uint32_t address, std::uint16_t value) {
+    std::uint8_t command = static_cast<std::uint8_t>(value >> chip.shift);
+    if (chip.failed && now_() >= chip.busyUntil && command == kReset) {
+        chip.failed = false;
+        chip.mode = Mode::ReadArray;
         return;
     }
-    mode_ = Next(mode_, address, static_cast<std::uint8_t>(value & 0xFF));
+    if (ChipBusy(chip))
+        return;
+    if (chip.mode == Mode::Program || chip.mode == Mode::BypassProgram) {
+        words_[address / 2] &= static_cast<std::uint16_t>(value | ~chip.bits);
+        chip.mode = chip.mode == Mode::Program ? Mode::ReadArray : Mode::Bypass;
+        return;
+    }
+    chip.mode = Next(chip, address, command);
 }
 
-NorFlash::Mode NorFlash::Next(Mode mode, std::uint32_t address, std::uint8_t command) {
-    switch (mode) {
+NorFlash::Mode NorFlash::Next(Chip& chip, std::uint32_t address, std::uint8_t command) {
+    switch (chip.mode) {
     case Mode::ReadArray:
         return address == kUnlockAddress1 && command == kUnlockData1 ? Mode::Unlocked1
                                                                      : Mode::ReadArray;
@@ -61,16 +89,16 @@ NorFlash::Mode NorFlash::Next(Mode mode, std::uint32_t address, std::uint8_t com
         return address == kUnlockAddress2 && command == kUnlockData2 ? Mode::EraseUnlocked2
                                                                      : Mode::ReadArray;
     case Mode::EraseUnlocked2:
-        return Erase(address, command, Mode::ReadArray);
+        return Erase(chip, address, command, Mode::ReadArray);
     case Mode::Bypass:
         return InBypass(command);
     case Mode::BypassErase:
-        return Erase(address, command, Mode::Bypass);
+        return Erase(chip, address, command, Mode::Bypass);
     case Mode::BypassExit:
         return command == kBypassReset2 ? Mode::ReadArray : Mode::Bypass;
     case Mode::Program:
     case Mode::BypassProgram:
-        break; // handled by WriteBus
+        break; // handled by WriteChip
     }
     return Mode::ReadArray;
 }
@@ -103,30 +131,48 @@ NorFlash::Mode NorFlash::InBypass(std::uint8_t command) {
     }
 }
 
-NorFlash::Mode NorFlash::Erase(std::uint32_t address, std::uint8_t command, Mode after) {
+NorFlash::Mode NorFlash::Erase(Chip& chip, std::uint32_t address, std::uint8_t command,
+                               Mode after) {
     if (command == kChipErase && address == kUnlockAddress1) {
-        StartErase(0, Size());
+        StartErase(chip, 0, Size());
     } else if (command == kSectorErase) {
         auto sector = geometry_.SectorAt(address);
-        StartErase(sector->first, sector->second);
+        StartErase(chip, sector->first, sector->second);
     }
     return after; // an erase started, or a wrong command ended the setup
 }
 
-void NorFlash::StartErase(std::uint32_t first, std::uint32_t size) {
-    std::fill_n(words_.begin() + first / 2, size / 2, std::uint16_t{0xFFFF});
-    busyUntil_ = now_() + eraseTime_;
+void NorFlash::StartErase(Chip& chip, std::uint32_t first, std::uint32_t size) {
+    chip.busyUntil = now_() + eraseTime_;
+    chip.failed = eraseFails_;
+    if (eraseFails_)
+        return;
+    for (std::uint32_t word = first / 2; word < (first + size) / 2; ++word)
+        words_[word] |= chip.bits;
+}
+
+std::uint8_t NorFlash::ChipStatus(Chip& chip) {
+    chip.toggle = !chip.toggle;
+    bool timedOut = chip.failed && now_() >= chip.busyUntil;
+    return static_cast<std::uint8_t>((chip.toggle ? 0x40 : 0x00) | (timedOut ? 0x20 : 0x00));
+}
+
+std::uint16_t NorFlash::ReadHalfword(std::uint32_t address) {
+    if (address >= Size())
+        return 0xFFFF;
+    std::uint16_t word = words_[address / 2];
+    for (Chip& chip : chips_) {
+        if (!ChipBusy(chip))
+            continue;
+        std::uint8_t status = ChipStatus(chip);
+        word =
+            static_cast<std::uint16_t>((word & ~chip.bits) | ((status | status << 8) & chip.bits));
+    }
+    return word;
 }
 
 std::uint8_t NorFlash::ReadByte(std::uint32_t address) {
-    if (address >= Size())
-        return 0xFF;
-    if (Busy()) {
-        toggle_ = !toggle_;
-        return toggle_ ? 0x40 : 0x00;
-    }
-    std::uint16_t word = words_[address / 2];
-    return static_cast<std::uint8_t>(address & 1 ? word >> 8 : word & 0xFF);
+    return static_cast<std::uint8_t>(ReadHalfword(address & ~1u) >> (8 * (address & 1)));
 }
 
 bool NorFlash::ProgramWord(std::uint32_t address, std::uint16_t word) {

@@ -11,28 +11,42 @@
 using SimClock = std::chrono::steady_clock;
 using SimNow = std::function<SimClock::time_point()>;
 
-// A 16-bit NOR flash on a little-endian bus, with the usual command set. Commands are 16-bit bus
-// writes whose low byte is decoded, as on a x16 chip: unlock cycles 0xAA at byte address 0xAAAA
-// and 0x55 at 0x5554; then 0xA0 program (the next write programs a word), 0x80 erase setup
-// (unlock again, then 0x10 at 0xAAAA for the chip or 0x30 at a sector), 0x20 unlock bypass
-// (0xA0 program and 0x80 erase without unlocking, 0x90 then 0x00 to leave), 0xF0 reset. An erase
-// takes the erase time; meanwhile reads return status (DQ7 low, DQ6 toggling) and writes are
-// ignored. Programming can only clear bits. Erased flash reads 0xFF.
+// How the 16-bit data bus reaches the flash: one x16 chip, which decodes commands from the low
+// byte, or two x8 chips side by side, each decoding and storing its own byte lane (so commands
+// must travel in both lanes).
+enum class FlashWiring { OneX16, TwoX8 };
+
+// A 16-bit NOR flash on a little-endian bus, with the usual command set. Commands are bus writes
+// decoded per chip: unlock cycles 0xAA at byte address 0xAAAA and 0x55 at 0x5554; then 0xA0
+// program (the next write programs the chip's part of a word), 0x80 erase setup (unlock again,
+// then 0x10 at 0xAAAA for the chip or 0x30 at a sector), 0x20 unlock bypass (0xA0 program and
+// 0x80 erase without unlocking, 0x90 then 0x00 to leave), 0xF0 reset. An erase takes the erase
+// time; meanwhile reads return status (DQ7 low, DQ6 toggling on each read) and writes are
+// ignored. A chip told to fail its erases keeps its data and, once the erase time is over,
+// reports DQ5 (exceeded timing limits) with its status until 0xF0 resets it. Programming can
+// only clear bits. Erased flash reads 0xFF.
 class NorFlash {
   public:
-    NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now);
+    NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+             FlashWiring wiring = FlashWiring::OneX16, bool eraseFails = false);
 
     std::uint32_t Size() const { return geometry_.Size(); }
     const FlashGeometry& Geometry() const { return geometry_; }
 
     // One bus write at a byte address of the flash (the lowest bit is not decoded).
-    void WriteBus(std::uint32_t address, std::uint16_t value);
-    // The byte at an address: array data, or status while an erase runs.
+    void WriteBus(std::uint32_t address, std::uint16_t value) { WriteLanes(address, value, 3); }
+    // A bus write that enables only some byte lanes (bit 0 the low byte, bit 1 the high byte):
+    // a chip whose lanes are all disabled does not see it.
+    void WriteLanes(std::uint32_t address, std::uint16_t value, unsigned lanes);
+    // One bus read: each chip gives its array data, or its status while it is busy.
+    std::uint16_t ReadHalfword(std::uint32_t address);
+    // The byte at an address, read as one bus cycle.
     std::uint8_t ReadByte(std::uint32_t address);
     // The loader's block programming of one word; false when the flash is busy or the word does
     // not read back as asked (a bit that would have to go from 0 to 1).
     bool ProgramWord(std::uint32_t address, std::uint16_t word);
 
+    // True while an erase runs or a failed erase waits for its reset.
     bool Busy() const;
     // When the running erase ends; nullopt when none runs.
     std::optional<SimClock::time_point> BusyUntil() const;
@@ -54,17 +68,30 @@ class NorFlash {
         BypassExit,
     };
 
-    Mode Next(Mode mode, std::uint32_t address, std::uint8_t command);
+    // One chip: the bits of each word it stores and its command state.
+    struct Chip {
+        std::uint16_t bits;
+        unsigned shift; // of its command byte in the bus value
+        unsigned lanes; // byte lanes it is wired to
+        Mode mode = Mode::ReadArray;
+        SimClock::time_point busyUntil{};
+        bool toggle = false;
+        bool failed = false;
+    };
+
+    bool ChipBusy(const Chip& chip) const;
+    void WriteChip(Chip& chip, std::uint32_t address, std::uint16_t value);
+    std::uint8_t ChipStatus(Chip& chip);
+    Mode Next(Chip& chip, std::uint32_t address, std::uint8_t command);
     Mode AfterUnlock(std::uint32_t address, std::uint8_t command);
     Mode InBypass(std::uint8_t command);
-    Mode Erase(std::uint32_t address, std::uint8_t command, Mode after);
-    void StartErase(std::uint32_t first, std::uint32_t size);
+    Mode Erase(Chip& chip, std::uint32_t address, std::uint8_t command, Mode after);
+    void StartErase(Chip& chip, std::uint32_t first, std::uint32_t size);
 
     FlashGeometry geometry_;
     std::chrono::milliseconds eraseTime_;
     SimNow now_;
+    bool eraseFails_;
     std::vector<std::uint16_t> words_;
-    Mode mode_ = Mode::ReadArray;
-    SimClock::time_point busyUntil_{};
-    bool toggle_ = false;
+    std::vector<Chip> chips_;
 };

@@ -4,6 +4,7 @@
 #include "PseudoTerminal.h"
 #include "SafeFileWriter.h"
 #include "SimBoardCommandLine.h"
+#include "StopSignals.h"
 
 #include <climits>
 #include <cstdio>
@@ -12,29 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int) {
-    stopRequested = 1;
-}
-
-// Blocks SIGTERM and SIGINT outside the line loop's wait, so that none is lost between a check
-// and the wait; returns the mask the wait lets them in with.
-sigset_t CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigset_t blocked, waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGINT);
-    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-    return waitMask;
-}
 
 // A stale link from an earlier run is replaced; anything else at the path is left alone.
 bool MakeLink(const std::string& link, const std::string& target) {

@@ -1,15 +1,26 @@
 #include "CFlashProgrammerApp.h"
 
 #include "CFlashProgrammerDlg.h"
+#include "JtagDriverChoice.h"
+#include "JtagDriverSetting.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+// A driver text that names no driver leaves the JTAG entries without access: they fail with
+// "ERROR - Parallel port access.", and standard error says why.
 CFlashProgrammerApp::CFlashProgrammerApp(CorvaneDialogHost& host, SerialPortLister serialPorts)
-    : host_(host), serialPorts_(std::move(serialPorts)) {}
+    : host_(host), serialPorts_(std::move(serialPorts)) {
+    std::string error;
+    talvixPort_.SetDriver(MakeJtagDriver(ChosenJtagDriver(), error));
+    if (!error.empty())
+        std::fprintf(stderr, "corvane: %s (setting \"%s\" or %s)\n", error.c_str(), JtagDriverValue,
+                     JtagDriverVariable);
+}
 
 int CFlashProgrammerApp::Run() {
     CFlashProgrammerDlg dialog(host_, serialPorts_);
+    dialog.SetTalvixPort(&talvixPort_);
     if (!dialog.Initialise())
         return 1;
     dialog.exec();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "CTalvixPort.h"
 #include "SerialPortEntry.h"
 
 class CorvaneDialogHost;
 
 // Corvane's application object: runs the main dialog, and the process ends when it closes. It
-// will also own the process's one parallel-port access object once the JTAG path exists.
+// owns the process's one parallel-port access, whose driver the setting "JTAG Driver" (or the
+// environment variable TALVIX_JTAG_DRIVER) names.
 class CFlashProgrammerApp {
   public:
     CFlashProgrammerApp(CorvaneDialogHost& host, SerialPortLister serialPorts);
@@ -17,4 +19,5 @@ class CFlashProgrammerApp {
   private:
     CorvaneDialogHost& host_;
     SerialPortLister serialPorts_;
+    CTalvixPort talvixPort_;
 };

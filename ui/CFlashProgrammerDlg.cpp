@@ -182,6 +182,8 @@ bool CFlashProgrammerDlg::Initialise() {
     worker_ = std::make_unique<CFlashProgrammerCoreThread>(goEvent_, InstallFolder);
     worker_->OnOperationDone([this] { --operationsUnfinished_; });
     worker_->Start();
+    // Read by the worker at each operation, which Go starts after this.
+    worker_->SetTalvixPort(talvixPort_);
     return true;
 }
 

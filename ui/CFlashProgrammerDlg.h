@@ -14,6 +14,7 @@
 #include <vector>
 
 class CFlashProgrammerCoreThread;
+class CTalvixPort;
 class CFPListBox;
 class CorvaneDialogHost;
 class QCheckBox;
@@ -33,6 +34,8 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
                         QWidget* parent = nullptr);
     ~CFlashProgrammerDlg() override;
 
+    // The process's parallel-port access for the JTAG entries; set before Initialise.
+    void SetTalvixPort(CTalvixPort* port) { talvixPort_ = port; }
     // Loads the configuration, restores the user's choices and starts the worker thread.
     // False when no configuration was found; the user has been told.
     bool Initialise();
@@ -85,6 +88,7 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
 
     CorvaneDialogHost& host_;
     SerialPortLister serialPorts_;
+    CTalvixPort* talvixPort_ = nullptr;
     CFlashProgrammerXmlHandler configuration_;
     std::vector<QStringList> sequenceNamesByType_;
     AutoResetEvent goEvent_;

@@ -12,6 +12,13 @@
 #include "InterruptSignals.h"
 #include "SerialPortList.h"
 
+#include "CJTAGPort.h"
+#include "CTalvixPort.h"
+#include "JtagDriverChoice.h"
+#include "JtagDriverSetting.h"
+#include "JtagHints.h"
+#include "ParallelPortList.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -43,6 +50,13 @@ constexpr const char* kDescription =
     "--list-ports prints one port a line: its device path, a tab and what is known of it.\n"
     "Ports the system does not enumerate (a simulated board's pseudo-terminal) can be named\n"
     "in the setting \"Extra Ports\" (~/.config/Talvix/Corvane.conf), separated by ';'.\n"
+    "Parallel ports are listed with their base address and the jtag:N that reaches them.\n"
+    "\n"
+    "The JTAG cable's port is reached through a driver: --jtag-driver, else the environment\n"
+    "variable TALVIX_JTAG_DRIVER, else the setting \"JTAG Driver\", else ppdev. A driver is\n"
+    "ppdev (/dev/parportN, the port whose base address is LPTn's, else the n-th), direct (port\n"
+    "I/O, root only), or \"remote_bitbang HOST:PORT\" (or a Unix socket path): a cable at the\n"
+    "far end of OpenOCD's remote_bitbang protocol, such as corvane-sim-target.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the operation at its next safe point; the flash may\n"
     "then be partly written.\n"
@@ -112,20 +126,60 @@ void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     }
 }
 
+// Each parallel port with the jtag:N names that reach it.
+void ListParallelPortsWithNames(std::FILE* out, std::FILE* err) {
+    std::vector<ParallelPortEntry> ports = ListParallelPorts();
+    if (ports.empty())
+        std::fputs("No parallel port found (ppdev: modules parport_pc and ppdev).\n", err);
+    for (const ParallelPortEntry& port : ports) {
+        std::string names;
+        for (int lpt = 0; lpt < 3; ++lpt) {
+            std::optional<ParallelPortEntry> reached =
+                FindParallelPort(CJTAGPort::kBaseAddresses[lpt]);
+            if (reached && reached->number == port.number)
+                names +=
+                    (names.empty() ? " " : ", ") + std::string("jtag:") + std::to_string(lpt + 1);
+        }
+        std::fprintf(out, "%s\tparallel port at 0x%X%s\n", port.devicePath.c_str(),
+                     port.baseAddress, names.c_str());
+    }
+}
+
 void ListPorts(std::FILE* out, std::FILE* err) {
     std::vector<SerialPortEntry> ports = ListSerialPorts(ExtraSerialPortPaths());
     if (ports.empty())
         std::fputs("No serial port found.\n", err);
     for (const SerialPortEntry& port : ports)
         std::fprintf(out, "%s\t%s\n", port.path.c_str(), port.description.c_str());
+    ListParallelPortsWithNames(out, err);
 }
 
-int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog) {
+// Keeps the hint for a JTAG line that says the cable or its port could not be had.
+class HintingConsoleDialog : public ConsoleDialog {
+  public:
+    HintingConsoleDialog(Options options, std::string jtagDriver, std::FILE* out, std::FILE* err,
+                         std::FILE* in)
+        : ConsoleDialog(std::move(options), out, err, in), jtagDriver_(std::move(jtagDriver)) {}
+
+    void AddMessage(const std::string& text) override {
+        ConsoleDialog::AddMessage(text);
+        if (std::optional<std::string> found = JtagHint(text, jtagDriver_))
+            hint = *found;
+    }
+
+    std::optional<std::string> hint;
+
+  private:
+    std::string jtagDriver_;
+};
+
+int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talvixPort) {
     auto& bridge = CFlashProgrammerGuiInterface::Instance();
     bridge.SetDialog(&dialog);
     AutoResetEvent go;
     CFlashProgrammerCoreThread worker(go, InstallFolder);
     worker.SetPacketLog(packetLog);
+    worker.SetTalvixPort(&talvixPort);
     std::promise<void> done;
     worker.OnOperationDone([&done] { done.set_value(); });
     worker.Start();
@@ -160,10 +214,14 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                               "Record every HCI packet in FILE (btsnoop format, for packet "
                               "analysers).",
                               "FILE");
+    QCommandLineOption jtagDriver("jtag-driver",
+                                  "Reach the JTAG cable's port through DRIVER: ppdev, direct, or "
+                                  "\"remote_bitbang ADDRESS\".",
+                                  "DRIVER");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
     parser.addOptions({help, config, list, listPorts, port, type, sequence, hex, manual, scriptOut,
-                       hciLog, yes, no});
+                       hciLog, jtagDriver, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -259,6 +317,14 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     InterruptSignals interruptions;
     options.stopRequested = [] { return InterruptSignals::Received() != 0; };
 
+    std::string driverChoice = ChosenJtagDriver(parser.value(jtagDriver).toStdString());
+    std::string driverError;
+    CTalvixPort talvixPort(MakeJtagDriver(driverChoice, driverError));
+    if (PortTypeOf(options.parameters.portSelection) ==
+            static_cast<std::uint16_t>(PortType::Jtag) &&
+        !driverError.empty())
+        return UsageError(parser, err, driverError);
+
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
     std::string logPath = parser.value(hciLog).toStdString();
@@ -267,8 +333,12 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
-    ConsoleDialog dialog(std::move(options), out, err, in);
-    int status = RunOperation(dialog, logging ? &packetLog : nullptr);
+    HintingConsoleDialog dialog(std::move(options), driverChoice, out, err, in);
+    int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
+    if (dialog.hint) {
+        std::fflush(out); // after the progress lines, where they share a terminal
+        std::fprintf(err, "Hint: %s\n", dialog.hint->c_str());
+    }
     if (logging && !packetLog.Close()) {
         std::fprintf(err, "Error: Failed writing file\ncorvane-cli: %s\n",
                      FileFailure("write", logPath, packetLog.Error()).c_str());

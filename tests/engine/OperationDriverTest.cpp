@@ -101,13 +101,17 @@ TEST_F(EngineTest, AScriptThatCannotBeWrittenFailsAndKeepsTheOldFile) {
 
 TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
     Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
-    for (PortSelection port : {PortSelection{0}, PortSelection{4}, PortSelection{0x10002}}) {
+    for (PortSelection port : {PortSelection{0}, PortSelection{4}}) {
         dialog.parameters.portSelection = port;
         Run();
         EXPECT_THAT(dialog.lines,
                     ElementsAre("ERROR : Initialization failed!!!", "Operation failed"))
             << port;
     }
+    dialog.parameters.portSelection = 0x10002; // JTAG on LPT2, with no parallel-port access
+    Run();
+    EXPECT_THAT(dialog.lines, ElementsAre("ERROR - Parallel port access.",
+                                          "ERROR : Initialization failed!!!", "Operation failed"));
     dialog.parameters.portSelection = MakePortSelection(PortType::Serial, 0);
     dialog.parameters.serialDevice = dir.File("no-such-port");
     Run();

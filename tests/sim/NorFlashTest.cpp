@@ -126,4 +126,48 @@ TEST_F(NorFlashModel, SectorEraseClearsTheAddressedSectorOnly) {
     }
 }
 
+TEST_F(NorFlashModel, TwoByteWideChipsEachFollowOnlyTheirOwnLane) {
+    struct Case {
+        const char* name;
+        Writes writes;
+        unsigned lanesOfLastWrite;
+        std::uint16_t expected;
+    };
+    const Writes lowLaneOnly = {{0xAAAA, 0x00AA}, {0x5554, 0x0055}, {0xAAAA, 0x00A0}};
+    const Case cases[] = {
+        {"commands in both lanes", Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x2000, 0x1234}}), 3, 0x1234},
+        {"commands in the low lane", Then(lowLaneOnly, {{0x2000, 0x1234}}), 3, 0xFF34},
+        {"data to the high lane only", Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x2000, 0x1234}}), 2,
+         0x12FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NorFlash pair(
+            FlashGeometry{{65536}}, 100ms, [this] { return now; }, FlashWiring::TwoX8);
+        for (std::size_t i = 0; i < c.writes.size(); ++i)
+            pair.WriteLanes(c.writes[i].first, c.writes[i].second,
+                            i + 1 == c.writes.size() ? c.lanesOfLastWrite : 3);
+        EXPECT_EQ(pair.ReadHalfword(0x2000), c.expected);
+    }
+}
+
+TEST_F(NorFlashModel, FailedEraseKeepsDataAndShowsDq5AfterTheEraseTimeUntilReset) {
+    NorFlash failing(
+        FlashGeometry{{65536}}, 100ms, [this] { return now; }, FlashWiring::TwoX8, true);
+    failing.ProgramWord(0x40, 0x1234);
+    for (auto [address, value] :
+         Then(Then(kUnlock, {{0xAAAA, 0x8080}}), Then(kUnlock, {{0xAAAA, 0x1010}})))
+        failing.WriteBus(address, value);
+    std::uint16_t first = failing.ReadHalfword(0x40), second = failing.ReadHalfword(0x40);
+    EXPECT_EQ(first & 0xA0A0, 0);                 // DQ7 low, no DQ5 yet, in both chips
+    EXPECT_EQ((first ^ second) & 0x4040, 0x4040); // DQ6 toggles in both
+    now += 100ms;
+    EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x2020); // DQ5: timing limit exceeded
+    failing.WriteBus(0, 0xA0A0);
+    EXPECT_TRUE(failing.Busy());
+    failing.WriteBus(0, 0xF0F0);
+    EXPECT_FALSE(failing.Busy());
+    EXPECT_EQ(failing.ReadHalfword(0x40), 0x1234);
+}
+
 } // namespace

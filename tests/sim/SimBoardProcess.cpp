@@ -26,11 +26,12 @@ std::string ReadLine(int fd) {
 
 } // namespace
 
-SimBoardProcess::SimBoardProcess(const std::vector<std::string>& arguments) {
+SimBoardProcess::SimBoardProcess(const std::vector<std::string>& arguments,
+                                 const std::string& program) {
     int out[2];
     if (pipe(out) != 0)
         return;
-    std::vector<std::string> all{CORVANE_SIM_BOARD_PATH};
+    std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all)

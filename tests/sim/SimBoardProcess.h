@@ -4,10 +4,12 @@
 #include <sys/types.h>
 #include <vector>
 
-// corvane-sim-board run as a child process; its pty path is read from its first output line.
+// corvane-sim-board (or another simulator) run as a child process; its pty path (or what the
+// simulator names first) is read from its first output line.
 class SimBoardProcess {
   public:
-    explicit SimBoardProcess(const std::vector<std::string>& arguments);
+    explicit SimBoardProcess(const std::vector<std::string>& arguments,
+                             const std::string& program = CORVANE_SIM_BOARD_PATH);
     ~SimBoardProcess();
     SimBoardProcess(const SimBoardProcess&) = delete;
     SimBoardProcess& operator=(const SimBoardProcess&) = delete;

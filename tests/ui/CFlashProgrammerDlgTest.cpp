@@ -4,9 +4,12 @@
 #include "CommandOutput.h"
 #include "CorvaneDialogHost.h"
 #include "CorvaneSettings.h"
+#include "JtagDriverChoice.h"
+#include "JtagDriverSetting.h"
 #include "OperationParameters.h"
 #include "SerialPortList.h"
 #include "SimBoardProcess.h"
+#include "SimTargetSession.h"
 #include "TempDir.h"
 
 #include <QAbstractButton>
@@ -171,8 +174,9 @@ class CFlashProgrammerDlgTest : public QObject {
         std::filesystem::create_directory(dir->Path() / "Data");
         WriteWholeFile(dir->File("Data/Corvane.xml"), kTestConfiguration);
     }
-    bool Open() {
+    bool Open(CTalvixPort* talvixPort = nullptr) {
         dialog = std::make_unique<CFlashProgrammerDlg>(host, [this] { return serialPorts; });
+        dialog->SetTalvixPort(talvixPort);
         if (!dialog->Initialise())
             return false;
         dialog->show();
@@ -697,6 +701,37 @@ class CFlashProgrammerDlgTest : public QObject {
         QCOMPARE(board.Stop(), 0);
         QCOMPARE(CommandOutput("srec_cat " + flash +
                                " -intel -crop 0 0x800 -o - -intel | "
+                               "srec_cmp - -intel " +
+                               image + " -intel && echo same"),
+                 std::string("same\n"));
+    }
+
+    // The JTAG entries reach the cable through the driver the setting "JTAG Driver" names.
+    void aSimulatedJtagTargetIsErasedProgrammedAndVerified() {
+        std::string flash = dir->File("flash.hex");
+        SimTargetProcess target({"--erase-ms", "300", "--dump-hex", flash});
+        QVERIFY(!target.Address().empty());
+        qunsetenv(JtagDriverVariable);
+        WriteSettingText(JtagDriverValue, "remote_bitbang " + target.Address());
+        std::string error;
+        CTalvixPort talvixPort(MakeJtagDriver(ChosenJtagDriver(), error));
+        std::string image = dir->File("image.hex");
+        CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+        UseSampleConfiguration();
+        QVERIFY(Open(&talvixPort));
+        Choose("port", "JTAG (LPT2 0x278)");
+        Choose("sequences", "Erase chip, program and verify");
+        TypeHexFile(QString::fromStdString(image));
+        Click("go");
+        QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>("go")->isEnabled(), 30000);
+        QCOMPARE(Lines(),
+                 (QStringList{"Erasing - 100%", "Reading file to local buffer", "Programming 100%",
+                              "Verifying 100%", "Operation Ended Successfully"}));
+        QVERIFY(host.messages.empty());
+
+        QCOMPARE(target.Stop(), 0);
+        QCOMPARE(CommandOutput("srec_cat " + flash +
+                               " -intel -crop 0 0x1000 -o - -intel | "
                                "srec_cmp - -intel " +
                                image + " -intel && echo same"),
                  std::string("same\n"));

@@ -233,11 +233,13 @@ TEST_F(CorvaneCli, FilesThatCannotBeUsedAreNamedWithTheirReason) {
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
     std::vector<std::string> arguments = Sequence("Erase chip, program and verify");
+    arguments.insert(arguments.end(), {"--jtag-driver", "remote_bitbang " + dir.File("none")});
     arguments.insert(arguments.end(), {"--port", "jtag:1", "--hex", dir.File("x.hex")});
     WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
     CliResult result = Cli(arguments);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "ERROR : Initialization failed!!!\nOperation failed\n");
+    EXPECT_EQ(result.out, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
+                          "Operation failed\n");
 }
 
 TEST_F(CorvaneCli, QuestionsAreAnsweredByTheOptions) {

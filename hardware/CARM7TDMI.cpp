@@ -1,0 +1,257 @@
+#include "CARM7TDMI.h"
+
+#include "CJTAGPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kScanN = 0x2;
+constexpr std::uint32_t kRestart = 0x4;
+constexpr std::uint32_t kIntest = 0xC;
+constexpr std::uint32_t kIdcode = 0xE;
+
+constexpr std::uint32_t kDebugControl = 0;
+constexpr std::uint32_t kDebugStatus = 1;
+constexpr std::uint32_t kWatchpoint0AddressMask = 9;
+constexpr std::uint32_t kWatchpoint0DataMask = 11;
+constexpr std::uint32_t kWatchpoint0ControlValue = 12;
+constexpr std::uint32_t kWatchpoint0ControlMask = 13;
+constexpr std::uint32_t kWatchpoint1ControlValue = 20;
+
+constexpr std::uint32_t kIceWrite = 0x20;
+constexpr int kIceRegisterBits = 38;
+constexpr int kIceAddressBits = 6;
+constexpr int kChainOneBits = 33;
+
+constexpr std::uint32_t kNop = 0xE1A00000;           // MOV R0, R0
+constexpr std::uint32_t kLoadR0FromPc = 0xE59F0000;  // LDR R0, [PC]
+constexpr std::uint32_t kLoadEight = 0xE89001FE;     // LDMIA R0, {R1-R8}
+constexpr std::uint32_t kStoreEight = 0xE8A001FE;    // STMIA R0!, {R1-R8}
+constexpr std::uint32_t kLoadR0R1 = 0xE8900003;      // LDMIA R0, {R0, R1}
+constexpr std::uint32_t kStoreByte = 0xE5C01000;     // STRB R1, [R0]
+constexpr std::uint32_t kStoreHalfword = 0xE1C010B0; // STRH R1, [R0]
+constexpr std::uint32_t kStoreWord = 0xE5801000;     // STR R1, [R0]
+constexpr std::uint32_t kMovePcZero = 0xE3A0F000;    // MOV PC, #0
+constexpr int kWordsPerLoad = 8;
+
+constexpr std::uint32_t kDisabled = 0xF0;
+constexpr std::uint32_t kAnyFetch = 0x1F0;
+constexpr std::uint32_t kFetchOnlyMask = 0xF7;
+constexpr std::uint32_t kInterruptsDisabled = 4;
+constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
+constexpr std::uint32_t kThumbState = 1 << 4;
+
+// LDR R0, [PC]; NOP; NOP; the word 0 for the load; NOP (its internal cycle); BX R0; NOP; NOP -
+// each Thumb instruction in both halfwords, so that either half the core fetches holds it. The
+// core leaves Thumb state for ARM state at address 0, word-aligned whatever halfword it halted
+// at (a BX PC from a halfword-aligned address lands between words, and a load relative to the
+// PC then reads a rotated word).
+constexpr std::uint32_t kThumbToArm[] = {0x48004800, 0x46C046C0, 0x46C046C0, 0x00000000,
+                                         0x46C046C0, 0x47004700, 0x46C046C0, 0x46C046C0};
+
+// The 33-bit word-and-breakpoint quantity end to end: the breakpoint bit goes first, then
+// word bits 31 down to 0.
+void ReverseChainOne(std::uint32_t word, bool breakpoint, std::uint32_t* bits) {
+    bits[0] = breakpoint ? 1 : 0;
+    bits[1] = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (word >> i & 1) {
+            int position = 32 - i;
+            bits[position / 32] |= 1u << (position % 32);
+        }
+    }
+}
+
+} // namespace
+
+void CARM7TDMI::SelectScanChain(int chain) {
+    if (chain == selectedScanChain_)
+        return;
+    if (port) {
+        auto number = static_cast<std::uint32_t>(chain);
+        port->ScanIR(kScanN, false);
+        port->ScanDR(4, &number, nullptr, false);
+    }
+    selectedScanChain_ = chain;
+}
+
+// The six bits nearest TDI are the address and the read/write bit; their Update-DR starts the
+// read, and the next capture holds the value.
+std::uint32_t CARM7TDMI::ReadIceRegister(std::uint32_t address) {
+    SelectScanChain(2);
+    if (!port)
+        return 0;
+    port->ScanIR(kIntest, false);
+    std::uint32_t request = address & 0x1F;
+    port->ScanDR(kIceAddressBits, &request, nullptr, false);
+    std::uint32_t value = 0;
+    port->ScanDR(32, nullptr, &value, false);
+    return value;
+}
+
+int CARM7TDMI::WriteIceRegister(std::uint32_t address, std::uint32_t value) {
+    SelectScanChain(2);
+    if (!port)
+        return 0;
+    port->ScanIR(kIntest, false);
+    std::uint32_t bits[2] = {value, (address & 0x1F) | kIceWrite};
+    port->ScanDR(kIceRegisterBits, bits, nullptr, false);
+    return 0;
+}
+
+std::uint32_t CARM7TDMI::ReadIdCode() {
+    if (!port)
+        return 0;
+    port->ScanIR(kIdcode, false);
+    std::uint32_t idCode = 0;
+    port->ScanDR(32, nullptr, &idCode, false);
+    return idCode;
+}
+
+void CARM7TDMI::ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle,
+                                std::uint32_t* raw) {
+    std::uint32_t bits[2];
+    ReverseChainOne(word, breakpoint, bits);
+    port->ScanDR(kChainOneBits, bits, raw, toIdle);
+}
+
+// The first bit out is the breakpoint bit, the next 32 are data bits 31 down to 0.
+std::uint32_t CARM7TDMI::DataFromRaw(const std::uint32_t* raw) {
+    lastBreakpointBit_ = raw[0] & 1;
+    std::uint32_t data = 0;
+    for (int i = 0; i < 32; ++i) {
+        int position = 32 - i;
+        if (raw[position / 32] >> (position % 32) & 1)
+            data |= 1u << i;
+    }
+    return data;
+}
+
+void CARM7TDMI::ExecuteInstruction(std::uint32_t word, bool breakpoint, bool toIdle) {
+    if (port)
+        ScanChainOneRaw(word, breakpoint, toIdle, nullptr);
+}
+
+std::uint32_t CARM7TDMI::ExecuteInstructionCapture(std::uint32_t word, bool breakpoint,
+                                                   bool toIdle) {
+    if (!port)
+        return 0;
+    std::uint32_t raw[2] = {0, 0};
+    ScanChainOneRaw(word, breakpoint, toIdle, raw);
+    return DataFromRaw(raw);
+}
+
+void CARM7TDMI::WriteDebugControl(std::uint32_t value) {
+    WriteIceRegister(kDebugControl, value);
+    if (port)
+        port->IdleClock();
+}
+
+std::uint32_t CARM7TDMI::ReadDebugStatus() {
+    return ReadIceRegister(kDebugStatus);
+}
+
+void CARM7TDMI::SelectChainOneForInstructions() {
+    SelectScanChain(1);
+    if (port)
+        port->ScanIR(kIntest, false);
+}
+
+void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
+    for (std::uint32_t word : words)
+        ExecuteInstruction(word, false, true);
+}
+
+// Watchpoint 0 set to match any instruction fetch stops the core at its next instruction.
+int CARM7TDMI::EnterDebugState() {
+    if (ReadDebugStatus() & kDebugAcknowledge)
+        std::fputs("*", notes_);
+    WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
+    WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
+    WriteIceRegister(kWatchpoint0AddressMask, 0xFFFFFFFF);
+    WriteIceRegister(kWatchpoint0DataMask, 0xFFFFFFFF);
+    WriteIceRegister(kWatchpoint0ControlMask, kFetchOnlyMask);
+    WriteIceRegister(kWatchpoint0ControlValue, kAnyFetch);
+    if (port)
+        port->Flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WriteDebugControl(kInterruptsDisabled);
+    WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
+    if (!(ReadDebugStatus() & kThumbState))
+        return 1;
+    std::fputs("THUM -> ARM\n", notes_);
+    SelectChainOneForInstructions();
+    for (std::uint32_t word : kThumbToArm)
+        ExecuteInstruction(word, false, true);
+    return 1;
+}
+
+int CARM7TDMI::RestartAtZero() {
+    WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
+    WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
+    WriteDebugControl(0);
+    SelectChainOneForInstructions();
+    ExecuteInstruction(kNop, true, true);
+    ExecuteInstruction(kMovePcZero, false, true);
+    if (port)
+        port->ScanIR(kRestart, true);
+    return 0;
+}
+
+// The breakpoint bit marks the instruction before the load: the core runs the instruction
+// after the marked one at system speed once RESTART is reached, so the load reads memory
+// and not the scan chain. Each group's eight captures are collected together.
+int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int count) {
+    if (count < 0)
+        return 0;
+    SelectChainOneForInstructions();
+    ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
+    if (!port)
+        return 1;
+    for (int offset = 0; offset < count; offset += kWordsPerLoad) {
+        ExecuteInstruction(kNop, true, true);
+        ExecuteInstruction(kLoadEight, false, true);
+        port->ScanIR(kRestart, true);
+        port->ScanIR(kIntest, false);
+        ExecuteAll({kStoreEight, kNop, kNop});
+        std::uint32_t raw[kWordsPerLoad][2] = {};
+        int captured = std::min(kWordsPerLoad, count - offset);
+        port->BeginCaptureGroup();
+        for (int i = 0; i < kWordsPerLoad; ++i)
+            ScanChainOneRaw(kNop, false, true, i < captured ? raw[i] : nullptr);
+        port->EndCaptureGroup();
+        for (int i = 0; i < captured; ++i)
+            destination[offset + i] = DataFromRaw(raw[i]);
+        ExecuteInstruction(kNop, false, true);
+    }
+    return 1;
+}
+
+int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size) {
+    std::uint32_t store = 0;
+    switch (size) {
+    case 1:
+        store = kStoreByte;
+        break;
+    case 2:
+        store = kStoreHalfword;
+        break;
+    case 4:
+        store = kStoreWord;
+        break;
+    default:
+        return 0;
+    }
+    SelectChainOneForInstructions();
+    ExecuteAll({kLoadR0R1, kNop, kNop, address, value, kNop, kNop});
+    ExecuteInstruction(kNop, true, true);
+    ExecuteInstruction(store, false, true);
+    if (port) {
+        port->ScanIR(kRestart, true);
+        port->ScanIR(kIntest, false);
+    }
+    return 1;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CableSignals.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class CTalvixPort;
+
+// An IEEE 1149.1 test access port, bit-banged on the pins of a parallel port through a cable.
+// It knows nothing of the chip behind the TAP: clocks, shifts, whole IR and DR scans, a TAP
+// reset, the cable's power lines and its loop-back test. Bit vectors are arrays of 32-bit
+// words, bit i in bit (i mod 32) of word (i div 32), bit 0 shifted first.
+class CJTAGPort {
+  public:
+    static constexpr std::uint32_t kBaseAddresses[] = {0x378, 0x278, 0x3BC};
+
+    explicit CJTAGPort(CTalvixPort& portAccess);
+
+    // 1 ready, -1 no access to the parallel port, -2 no cable detected, 0 the cable
+    // description is not valid. The port stays open after -2.
+    int Open(int index);
+    // Powers the lines and resets the TAP into Run-Test/Idle.
+    int Start();
+    // Resets the TAP, powers the lines down, and ends the port access.
+    int Stop();
+
+    // One TCK cycle; the sampled TDO bit when sampling, otherwise tms.
+    bool Clock(bool tdi, bool tms, bool completePulse, bool sampleTdo);
+    // Shifts count bits through the selected register, leaving the Shift state with the last.
+    // Without input zeros are shifted; without output TDO is not sampled.
+    void Shift(int count, const std::uint32_t* in, std::uint32_t* out);
+    // From Run-Test/Idle or an Update state through Capture, Shift and Update.
+    void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle);
+    void ScanIR(std::uint32_t instruction, bool toIdle);
+    void ResetTap(bool toIdle);
+    void IdleClock();
+    void SetPower(bool on);
+    bool DetectCable();
+
+    // While a capture group is open, the bits of capturing scans may arrive only when it ends;
+    // a cable on a network link then answers all of them in one round trip.
+    void BeginCaptureGroup();
+    void EndCaptureGroup();
+
+    // Sends what the port access holds back.
+    void Flush();
+    // True once the port access lost its driver (a failed request, a closed connection).
+    bool Failed() const;
+    const CableSignals& Signals() const { return signals_; }
+
+  private:
+    struct PendingBit {
+        std::uint32_t* words;
+        int bit;
+        std::uint8_t status;
+    };
+
+    bool SetSignal(const JtagSignal& signal, bool value, bool writeNow);
+    void PresentBits(bool tdi, bool tms);
+    void RaiseTck(bool completePulse);
+    bool ReadSignal(const JtagSignal& signal);
+    bool SignalFromStatus(const JtagSignal& signal, std::uint8_t status) const;
+    void WriteShadow(PortRegister which);
+    void TmsClocks(std::initializer_list<int> tmsValues);
+    void DeliverCaptures();
+
+    CTalvixPort& portAccess_;
+    CableSignals signals_;
+    std::uint32_t baseAddress_ = 0;
+    std::uint32_t dataShadow_ = 0;
+    std::uint32_t controlShadow_ = 0;
+    bool resolved_ = true;
+    std::uint32_t powerOnData_ = 0x10;
+    std::uint32_t powerOnControl_ = 0x00;
+    std::uint32_t powerOffData_ = 0x10;
+    std::uint32_t powerOffControl_ = 0x00;
+    bool captureGroupOpen_ = false;
+    std::deque<PendingBit> pendingBits_;
+};

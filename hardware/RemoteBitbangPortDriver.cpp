@@ -1,0 +1,228 @@
+#include "RemoteBitbangPortDriver.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kCookie = 1;
+constexpr std::uint32_t kData = 0;
+constexpr std::uint32_t kStatus = 1;
+constexpr std::uint32_t kControl = 2;
+constexpr std::uint8_t kTdi = 0x01;
+constexpr std::uint8_t kTck = 0x02;
+constexpr std::uint8_t kTms = 0x04;
+constexpr std::uint8_t kDetectOut = 0x40;
+constexpr std::uint8_t kDetectIn = 0x40;
+constexpr std::uint8_t kTdo = 0x10;
+constexpr int kReplyTimeoutMs = 10000;
+
+int ConnectUnix(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectTcp(std::string host, const std::string& port) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo* candidate = found; candidate && fd < 0; candidate = candidate->ai_next) {
+        fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
+                    candidate->ai_protocol);
+        if (fd >= 0 && connect(fd, candidate->ai_addr, candidate->ai_addrlen) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd >= 0) {
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    }
+    return fd;
+}
+
+// HOST:PORT with a numeric port is TCP; anything else names a Unix socket.
+int Connect(const std::string& address) {
+    if (address.starts_with("unix:"))
+        return ConnectUnix(address.substr(5));
+    std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size() ||
+        !std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(),
+                     [](unsigned char c) { return std::isdigit(c); }))
+        return ConnectUnix(address);
+    return ConnectTcp(address.substr(0, colon), address.substr(colon + 1));
+}
+
+} // namespace
+
+RemoteBitbangPortDriver::RemoteBitbangPortDriver(std::string address)
+    : address_(std::move(address)) {}
+
+RemoteBitbangPortDriver::~RemoteBitbangPortDriver() {
+    Disconnect();
+}
+
+std::uint32_t RemoteBitbangPortDriver::MapPorts(std::uint32_t, std::uint32_t, std::uint32_t) {
+    Disconnect();
+    fd_ = Connect(address_);
+    lastPins_ = 0;
+    return fd_ >= 0 ? kCookie : 0;
+}
+
+void RemoteBitbangPortDriver::UnmapPorts(std::uint32_t) {
+    if (fd_ >= 0) {
+        std::string replies;
+        Exchange("Q", replies);
+    }
+    Disconnect();
+}
+
+void RemoteBitbangPortDriver::Disconnect() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+// A pin byte goes out only when the levels change: the far end acts on levels, not on bytes.
+void RemoteBitbangPortDriver::AddRegisterWrite(std::uint32_t index, std::uint8_t value,
+                                               std::string& wire) {
+    if (index == kControl) {
+        control_ = value;
+        return;
+    }
+    data_ = value;
+    char pins = static_cast<char>('0' + ((value & kTck) ? 4 : 0) + ((value & kTms) ? 2 : 0) +
+                                  ((value & kTdi) ? 1 : 0));
+    if (pins != lastPins_)
+        wire += pins;
+    lastPins_ = pins;
+}
+
+std::uint8_t RemoteBitbangPortDriver::StatusWithoutTdo() const {
+    return (data_ & kDetectOut) ? kDetectIn : 0;
+}
+
+bool RemoteBitbangPortDriver::Exchange(const std::string& wire, std::string& replies) {
+    if (fd_ < 0)
+        return false;
+    std::size_t expected = static_cast<std::size_t>(std::count(wire.begin(), wire.end(), 'R'));
+    std::size_t sent = 0;
+    replies.clear();
+    while (sent < wire.size() || replies.size() < expected) {
+        pollfd waiting{fd_, 0, 0};
+        if (sent < wire.size())
+            waiting.events |= POLLOUT;
+        if (replies.size() < expected)
+            waiting.events |= POLLIN;
+        int ready = poll(&waiting, 1, kReplyTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (waiting.revents & (POLLERR | POLLNVAL)))
+            return false;
+        if (waiting.revents & POLLIN) {
+            char buffer[4096];
+            ssize_t got = recv(fd_, buffer, std::min(sizeof(buffer), expected - replies.size()), 0);
+            if (got <= 0)
+                return false;
+            replies.append(buffer, static_cast<std::size_t>(got));
+        } else if (waiting.revents & POLLHUP) {
+            return false;
+        }
+        if (waiting.revents & POLLOUT) {
+            ssize_t put = send(fd_, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
+            if (put < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (put > 0)
+                sent += static_cast<std::size_t>(put);
+        }
+    }
+    return std::all_of(replies.begin(), replies.end(), [](char c) { return c == '0' || c == '1'; });
+}
+
+std::optional<std::uint8_t> RemoteBitbangPortDriver::ReadPort(std::uint32_t, std::uint32_t index) {
+    if (fd_ < 0)
+        return std::nullopt;
+    if (index == kData)
+        return data_;
+    if (index == kControl)
+        return control_;
+    std::string replies;
+    if (!Exchange("R", replies))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(StatusWithoutTdo() | (replies[0] == '1' ? kTdo : 0));
+}
+
+bool RemoteBitbangPortDriver::WritePort(std::uint32_t, std::uint32_t index, std::uint8_t value) {
+    if (index == kStatus)
+        return false;
+    std::string wire;
+    AddRegisterWrite(index, value, wire);
+    std::string replies;
+    return fd_ >= 0 && (wire.empty() || Exchange(wire, replies));
+}
+
+bool RemoteBitbangPortDriver::WritePortBlock(std::uint32_t cookie, std::uint32_t index,
+                                             std::span<const std::uint8_t> bytes) {
+    return WritePortBlockReading(cookie, index, bytes, {});
+}
+
+// The reads' values are known only once the replies are in: until then each keeps its place
+// among the replies.
+bool RemoteBitbangPortDriver::WritePortBlockReading(std::uint32_t, std::uint32_t index,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    std::span<const BlockRead> reads) {
+    if (fd_ < 0 || index == kStatus)
+        return false;
+    std::string wire;
+    std::vector<int> replyOf(reads.size(), -1);
+    int replyCount = 0;
+    std::size_t next = 0;
+    for (std::size_t position = 0; position <= bytes.size(); ++position) {
+        for (; next < reads.size() && reads[next].position == position; ++next) {
+            if (reads[next].index == kStatus) {
+                *reads[next].value = StatusWithoutTdo();
+                wire += 'R';
+                replyOf[next] = replyCount++;
+            } else {
+                *reads[next].value = reads[next].index == kData ? data_ : control_;
+            }
+        }
+        if (position < bytes.size())
+            AddRegisterWrite(index, bytes[position], wire);
+    }
+    std::string replies;
+    if (!wire.empty() && !Exchange(wire, replies))
+        return false;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (replyOf[i] >= 0 && replies[static_cast<std::size_t>(replyOf[i])] == '1')
+            *reads[i].value |= kTdo;
+    }
+    return true;
+}

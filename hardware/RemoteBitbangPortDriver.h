@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PortDriver.h"
+
+#include <string>
+
+// The default cable at the far end of OpenOCD's remote_bitbang protocol: TDI, TCK and TMS of
+// the data register become pin bytes, a status read samples TDO with 'R', and the cable's
+// loop-back wire (detect out, data bit 0x40, to detect in, status bit 0x40) is part of it.
+// The address is HOST:PORT, or a Unix socket path (optionally written unix:PATH).
+class RemoteBitbangPortDriver : public PortDriver {
+  public:
+    explicit RemoteBitbangPortDriver(std::string address);
+    ~RemoteBitbangPortDriver() override;
+
+    std::uint32_t MapPorts(std::uint32_t base, std::uint32_t stride, std::uint32_t count) override;
+    std::optional<std::uint8_t> ReadPort(std::uint32_t cookie, std::uint32_t index) override;
+    bool WritePort(std::uint32_t cookie, std::uint32_t index, std::uint8_t value) override;
+    void UnmapPorts(std::uint32_t cookie) override;
+    bool WritePortBlock(std::uint32_t cookie, std::uint32_t index,
+                        std::span<const std::uint8_t> bytes) override;
+    bool CanReadInBlock() const override { return true; }
+    bool WritePortBlockReading(std::uint32_t cookie, std::uint32_t index,
+                               std::span<const std::uint8_t> bytes,
+                               std::span<const BlockRead> reads) override;
+
+  private:
+    void AddRegisterWrite(std::uint32_t index, std::uint8_t value, std::string& wire);
+    // The status without TDO: the loop-back bit as the cable wires it.
+    std::uint8_t StatusWithoutTdo() const;
+    // Sends the wire bytes and reads one TDO reply per 'R' among them.
+    bool Exchange(const std::string& wire, std::string& replies);
+    void Disconnect();
+
+    std::string address_;
+    int fd_ = -1;
+    char lastPins_ = 0;
+    std::uint8_t data_ = 0;
+    std::uint8_t control_ = 0;
+};

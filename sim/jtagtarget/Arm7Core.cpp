@@ -1,0 +1,199 @@
+#include "Arm7Core.h"
+
+namespace {
+
+// What a store drives on the 32-bit bus: bytes and halfwords repeated in every lane.
+std::uint32_t Driven(const BusTransfer& transfer) {
+    switch (transfer.size) {
+    case 1:
+        return (transfer.storeValue & 0xFF) * 0x01010101u;
+    case 2:
+        return (transfer.storeValue & 0xFFFF) * 0x00010001u;
+    default:
+        return transfer.storeValue;
+    }
+}
+
+} // namespace
+
+Arm7Core::Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options)
+    : bus_(bus), ice_(ice), options_(options) {
+    Reset();
+}
+
+void Arm7Core::Reset() {
+    regs_ = ArmRegisters{};
+    if (options_.thumb)
+        regs_.cpsr |= psr::kThumb;
+    LeaveDebugState(0);
+}
+
+EmbeddedIce::CoreState Arm7Core::State() const {
+    return {debug_, false, regs_.Thumb()};
+}
+
+void Arm7Core::EnterDebugState(std::uint32_t firstFetch, bool watchpoint) {
+    debug_ = true;
+    Flush(firstFetch);
+    executing_.reset();
+    entryReason_ = watchpoint;
+}
+
+void Arm7Core::LeaveDebugState(std::uint32_t pc) {
+    debug_ = false;
+    pc_ = pc;
+    Flush(pc);
+    executing_.reset();
+    entryReason_.reset();
+}
+
+void Arm7Core::Flush(std::uint32_t newPc) {
+    decoding_.reset();
+    fetched_.reset();
+    fetchAddress_ = newPc;
+    lastFetchHadBreakpoint_ = false;
+}
+
+bool Arm7Core::TakeCapturedBreakpoint() {
+    bool reason = entryReason_.value_or(false);
+    entryReason_.reset();
+    return reason;
+}
+
+void Arm7Core::Step() {
+    if (debug_)
+        return;
+    unsigned size = InstructionSize();
+    std::uint32_t address = pc_;
+    if (ice_.DebugRequest()) {
+        EnterDebugState(address + 2 * size, false);
+        return;
+    }
+    BusTransfer fetch;
+    fetch.address = address;
+    fetch.size = size;
+    std::uint32_t word = LoadedValue(fetch, bus_.Read(address, size));
+    if (ice_.Matches({address, word, false, size, true, regs_.Privileged()})) {
+        EnterDebugState(address + 3 * size, false);
+        return;
+    }
+    bool watchpointHit = false;
+    std::optional<std::uint32_t> newPc = RunAtSystemSpeed({word, address, false}, watchpointHit);
+    pc_ = newPc.value_or(address + size);
+    if (watchpointHit)
+        EnterDebugState(pc_ + 3 * InstructionSize(), true);
+}
+
+std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instruction,
+                                                        bool& watchpointHit) {
+    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+    if (effect.writeback)
+        regs_[effect.writeback->first] = effect.writeback->second;
+    std::optional<std::uint32_t> newPc = effect.newPc;
+    for (const BusTransfer& t : effect.transfers) {
+        BusCycle cycle{t.address, t.storeValue, !t.load, t.size, false, regs_.Privileged()};
+        if (t.load) {
+            cycle.data = LoadedValue(t, bus_.Read(t.address, t.size));
+            if (auto pc = ApplyLoad(regs_, t, cycle.data))
+                newPc = pc;
+        } else {
+            bus_.Write(t.address, t.size, t.storeValue);
+        }
+        watchpointHit = watchpointHit || ice_.Matches(cycle);
+    }
+    if (newPc && effect.restoreCpsrOnPcLoad)
+        regs_.cpsr = regs_.Spsr();
+    return newPc;
+}
+
+void Arm7Core::DebugClock(std::uint32_t word, bool breakpoint) {
+    if (!debug_)
+        return;
+    if (executing_)
+        ContinueExecuting(word);
+    else
+        FetchCycle(word, breakpoint);
+}
+
+void Arm7Core::FetchCycle(std::uint32_t word, bool breakpoint) {
+    std::optional<Fetched> toExecute = decoding_;
+    decoding_ = fetched_;
+    unsigned size = InstructionSize();
+    std::uint32_t opcode = size == 2 ? (word >> (8 * (fetchAddress_ & 2))) & 0xFFFF : word;
+    fetched_ = Fetched{opcode, fetchAddress_, lastFetchHadBreakpoint_};
+    lastFetchHadBreakpoint_ = breakpoint;
+    fetchAddress_ += size;
+    dataBus_ = word;
+    if (toExecute)
+        ExecuteAtDebugSpeed(*toExecute);
+}
+
+void Arm7Core::ExecuteAtDebugSpeed(const Fetched& instruction) {
+    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+    if (effect.newPc) {
+        Flush(*effect.newPc);
+        return;
+    }
+    if (effect.transfers.empty())
+        return;
+    if (effect.writeback)
+        regs_[effect.writeback->first] = effect.writeback->second;
+    if (!effect.transfers.front().load)
+        dataBus_ = Driven(effect.transfers.front());
+    executing_ = Executing{std::move(effect), 0, std::nullopt};
+}
+
+void Arm7Core::ContinueExecuting(std::uint32_t word) {
+    Executing& x = *executing_;
+    const std::vector<BusTransfer>& transfers = x.effect.transfers;
+    if (x.next < transfers.size()) {
+        const BusTransfer& t = transfers[x.next++];
+        if (t.load) {
+            dataBus_ = word;
+            if (auto pc = ApplyLoad(regs_, t, LoadedValue(t, word)))
+                x.newPc = pc;
+        } else if (x.next < transfers.size()) {
+            dataBus_ = Driven(transfers[x.next]);
+        } else {
+            executing_.reset(); // a store ends with its last write
+        }
+        return;
+    }
+    // The internal cycle that ends a load; a PC load then refills the pipeline.
+    std::optional<std::uint32_t> newPc = x.newPc;
+    bool restoreCpsr = x.effect.restoreCpsrOnPcLoad;
+    executing_.reset();
+    if (!newPc)
+        return;
+    if (restoreCpsr)
+        regs_.cpsr = regs_.Spsr();
+    Flush(*newPc);
+}
+
+void Arm7Core::Restart(std::uint32_t latchedWord) {
+    if (!debug_)
+        return;
+    // An instruction already under way at debug speed finishes with what the scan chain holds.
+    while (executing_)
+        ContinueExecuting(latchedWord);
+    std::optional<Fetched> pipeline[] = {decoding_, fetched_};
+    unsigned size = InstructionSize();
+    for (const std::optional<Fetched>& entry : pipeline) {
+        if (!entry)
+            continue;
+        bool watchpointHit = false;
+        std::optional<std::uint32_t> newPc = RunAtSystemSpeed(*entry, watchpointHit);
+        if (newPc) {
+            LeaveDebugState(*newPc);
+            return;
+        }
+        if (!entry->afterBreakpoint)
+            continue;
+        if (options_.noDebugReentry)
+            LeaveDebugState(entry->address + size);
+        else
+            EnterDebugState(entry->address + 3 * size, false);
+        return;
+    }
+    LeaveDebugState(fetchAddress_);
+}

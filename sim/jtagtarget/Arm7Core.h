@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ArmInstruction.h"
+#include "ArmRegisters.h"
+#include "EmbeddedIce.h"
+#include "TargetBus.h"
+
+#include <cstdint>
+#include <optional>
+
+// The ARM7TDMI core as its debug logic sees it. Running, it executes one instruction per step
+// from memory and halts when a watchpoint unit matches a fetch (the instruction is not
+// executed; the first debug fetch is at its address + 12, or + 6 in Thumb state) or on a debug
+// request (+ 8, or + 4). In debug state each DebugClock is one core cycle with the data bus
+// driven from scan chain 1: a three-stage pipeline fetches, decodes and executes the scanned
+// words, loads take their data three scans after the instruction, stores drive theirs out for
+// the capture three scans after, and a PC load refills the pipeline. Restart runs the
+// instruction that followed the one scanned with BREAKPT set against memory, then returns to
+// debug state, or leaves it when that instruction wrote the PC.
+class Arm7Core {
+  public:
+    struct Options {
+        bool thumb = false;          // start in Thumb state
+        bool noDebugReentry = false; // a fault: system-speed accesses leave debug state
+    };
+
+    Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options);
+
+    // Power-on and SRST: Supervisor mode, running from address 0.
+    void Reset();
+    bool InDebugState() const { return debug_; }
+    EmbeddedIce::CoreState State() const;
+
+    // One instruction while running; nothing in debug state.
+    void Step();
+    // One debug clock with the word and BREAKPT bit latched in scan chain 1.
+    void DebugClock(std::uint32_t word, bool breakpoint);
+    // The RESTART instruction taking effect; latchedWord is what scan chain 1 holds.
+    void Restart(std::uint32_t latchedWord);
+
+    // What a scan-chain-1 capture sees: the data bus, and BREAKPT, which tells on the first
+    // capture after entry whether a watchpoint (1) or a breakpoint (0) stopped the core.
+    std::uint32_t DataBus() const { return dataBus_; }
+    bool TakeCapturedBreakpoint();
+
+    ArmRegisters& Registers() { return regs_; }
+    std::uint32_t Pc() const { return pc_; }
+
+  private:
+    struct Fetched {
+        std::uint32_t word = 0;
+        std::uint32_t address = 0;
+        bool afterBreakpoint = false; // the word before it carried BREAKPT
+    };
+    // A load or store instruction spread over debug clocks.
+    struct Executing {
+        InstructionEffect effect;
+        std::size_t next = 0; // transfer of the coming cycle
+        std::optional<std::uint32_t> newPc;
+    };
+
+    unsigned InstructionSize() const { return regs_.Thumb() ? 2 : 4; }
+    void EnterDebugState(std::uint32_t firstFetch, bool watchpoint);
+    void LeaveDebugState(std::uint32_t pc);
+    void FetchCycle(std::uint32_t word, bool breakpoint);
+    void ExecuteAtDebugSpeed(const Fetched& instruction);
+    void ContinueExecuting(std::uint32_t word);
+    void Flush(std::uint32_t newPc);
+    // Runs one instruction against memory; returns the new PC when it wrote r15, and sets
+    // watchpointHit when a data access matched a watchpoint unit.
+    std::optional<std::uint32_t> RunAtSystemSpeed(const Fetched& instruction, bool& watchpointHit);
+
+    TargetBus& bus_;
+    const EmbeddedIce& ice_;
+    Options options_;
+    ArmRegisters regs_;
+    bool debug_ = false;
+    std::uint32_t pc_ = 0; // running: the next instruction
+    // Debug state: the pipeline.
+    std::uint32_t fetchAddress_ = 0;
+    std::optional<Fetched> decoding_, fetched_; // fetched_ is the newer
+    std::optional<Executing> executing_;
+    bool lastFetchHadBreakpoint_ = false;
+    std::uint32_t dataBus_ = 0;
+    std::optional<bool> entryReason_; // until the first capture
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The bus signals a watchpoint unit compares, in the layout of its control registers.
+struct BusCycle {
+    std::uint32_t address = 0;
+    std::uint32_t data = 0;
+    bool write = false;      // nRW
+    unsigned size = 4;       // MAS: bytes
+    bool opcodeFetch = true; // nOPC low
+    bool privileged = true;  // nTRANS
+};
+
+// EmbeddedICE version 1: debug control and status, the comms channel's control register and
+// two watchpoint units. Register addresses are those of scan chain 2.
+class EmbeddedIce {
+  public:
+    static constexpr unsigned kDebugControl = 0, kDebugStatus = 1, kCommsControl = 4,
+                              kCommsData = 5;
+    static constexpr std::uint32_t kControlDbgAck = 1, kControlDbgRq = 2, kControlIntDis = 4;
+
+    // What the core reports for the status register.
+    struct CoreState {
+        bool debug = false;
+        bool accessPending = false;
+        bool thumb = false;
+    };
+
+    std::uint32_t Read(unsigned address, const CoreState& core) const;
+    void Write(unsigned address, std::uint32_t value);
+
+    bool DebugRequest() const { return control_ & kControlDbgRq; }
+    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). The
+    // EXTERN, CHAIN and RANGE inputs are low: the units are not chained and see no external
+    // condition.
+    bool Matches(const BusCycle& cycle) const;
+    void Reset() { *this = EmbeddedIce{}; }
+
+  private:
+    static constexpr unsigned kUnits = 2;
+    // Per unit: address value and mask, data value and mask, control value and mask.
+    using Unit = std::array<std::uint32_t, 6>;
+    bool UnitMatches(const Unit& unit, const BusCycle& cycle) const;
+
+    std::uint32_t control_ = 0;
+    std::uint32_t commsData_ = 0;
+    std::array<Unit, kUnits> units_{};
+};

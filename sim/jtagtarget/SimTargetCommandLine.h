@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Misbehaviour a test asks the target for.
+struct SimTargetFaults {
+    bool tdoStuck = false;       // TDO always reads 0
+    bool noDebugReentry = false; // system-speed accesses leave the core running
+    bool eraseFails = false;     // erases end with DQ5 and erase nothing
+    unsigned long dropAfter = 0; // each connection is closed after this many bytes; 0 = never
+};
+
+struct SimTargetOptions {
+    unsigned port = 0; // 0: a free one
+    std::string unixPath;
+    std::uint32_t idCode = 0x3F0F0F0F;
+    bool thumb = false;
+    std::uint32_t flashSize = 1u << 20;
+    std::uint32_t sectorSize = 64u << 10;
+    unsigned long eraseMs = 1500;
+    std::string loadHex, dumpHex, busLog;
+    SimTargetFaults faults;
+    bool help = false;
+};
+
+// Reads the arguments (without the program name); false with a reason on a usage error.
+bool ParseSimTargetCommandLine(const std::vector<std::string>& arguments, SimTargetOptions& options,
+                               std::string& error);
+
+const char* SimTargetUsage();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BoardRam.h"
+#include "NorFlash.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// The board's memory map as the core sees it: the 16-bit NOR flash from address 0, RAM where
+// the engine loads images, and the halfword registers its JTAG initialisation writes. Reads
+// elsewhere give 0 and writes there are dropped.
+class TargetBus {
+  public:
+    static constexpr std::uint32_t kRamBase = 0x00800000, kRamSize = 0x00100000;
+    static constexpr std::uint32_t kRegisterBase = 0xFFFFF800, kRegisterEnd = 0xFFFFFC00;
+
+    // busLog, when given, gets one line per write: W<bits> 0x<address> 0x<value>.
+    TargetBus(NorFlash& flash, std::FILE* busLog) : flash_(flash), busLog_(busLog) {}
+
+    // A read of size 1, 2 or 4 bytes; the value sits in its byte lanes of the 32-bit bus word,
+    // as a little-endian bus carries it. The flash is read a halfword per bus cycle.
+    std::uint32_t Read(std::uint32_t address, unsigned size);
+    // A write of the low size bytes of value.
+    void Write(std::uint32_t address, unsigned size, std::uint32_t value);
+
+  private:
+    std::uint32_t ReadFlash(std::uint32_t address, unsigned size);
+    void WriteFlash(std::uint32_t address, unsigned size, std::uint32_t value);
+    bool Writable(std::uint32_t address) const;
+
+    NorFlash& flash_;
+    BoardRam ram_; // RAM and registers
+    std::FILE* busLog_;
+};

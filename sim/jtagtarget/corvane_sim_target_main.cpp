@@ -1,0 +1,70 @@
+// corvane-sim-target: a simulated ARM7TDMI board behind its JTAG TAP, over remote_bitbang.
+#include "IntelHexDump.h"
+#include "IntelHexLoad.h"
+#include "SafeFileWriter.h"
+#include "SimTargetCommandLine.h"
+#include "SimulatedTarget.h"
+#include "StopSignals.h"
+#include "TargetServer.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "corvane-sim-target: %s\n", message.c_str());
+    return 1;
+}
+
+int Serve(const SimTargetOptions& options) {
+    sigset_t waitMask = CatchStopSignals();
+    std::unique_ptr<std::FILE, FileCloser> busLog;
+    if (!options.busLog.empty()) {
+        busLog.reset(std::fopen(options.busLog.c_str(), "w"));
+        if (!busLog)
+            return Fail("cannot write the bus log " + options.busLog);
+    }
+    NorFlash flash(UniformFlashGeometry(options.flashSize, options.sectorSize),
+                   std::chrono::milliseconds(options.eraseMs), SimClock::now, FlashWiring::TwoX8,
+                   options.faults.eraseFails);
+    std::string error;
+    if (!options.loadHex.empty() && !LoadIntelHexIntoFlash(options.loadHex, flash, error))
+        return Fail(error);
+    TargetListener listener;
+    bool listening = options.unixPath.empty() ? listener.OpenTcp(options.port, error)
+                                              : listener.OpenUnix(options.unixPath, error);
+    if (!listening)
+        return Fail(error);
+    TargetBus bus(flash, busLog.get());
+    SimulatedTarget target(bus, options.idCode, {options.thumb, options.faults.noDebugReentry});
+    std::printf("remote_bitbang %s\n", listener.Address().c_str());
+    std::fflush(stdout);
+
+    ServeTarget(listener, target, options.faults.tdoStuck, options.faults.dropAfter, stopRequested,
+                waitMask);
+    if (!options.dumpHex.empty() &&
+        !WriteFileSafely(options.dumpHex, IntelHexText(FlashImageBytes(flash))))
+        return Fail("cannot write " + options.dumpHex);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SimTargetOptions options;
+    std::string error;
+    if (!ParseSimTargetCommandLine({argv + 1, argv + argc}, options, error)) {
+        std::fprintf(stderr, "corvane-sim-target: %s\n%s", error.c_str(), SimTargetUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SimTargetUsage(), stdout);
+        return 0;
+    }
+    return Serve(options);
+}

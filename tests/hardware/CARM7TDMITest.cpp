@@ -1,0 +1,229 @@
+// The ARM7TDMI debug layer through a recording driver: which scans each operation makes, in
+// what order, and how captured bits become words.
+#include "CARM7TDMI.h"
+#include "CJTAGPort.h"
+#include "CTalvixPort.h"
+#include "RecordingPortDriver.h"
+#include "TapTrace.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using Kind = RecordingPortDriver::Kind;
+const std::string kNop = "E1A00000";
+
+std::string Hex(std::uint64_t value) {
+    char text[20];
+    std::snprintf(text, sizeof(text), "%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// One line per scan: "IR 4", a chain-1 word ("E1A00000", with " bp" when its breakpoint bit
+// is set), or "DR<bits> <value>".
+std::vector<std::string> Listing(const std::vector<TapScan>& scans) {
+    std::vector<std::string> lines;
+    for (const TapScan& scan : scans) {
+        if (scan.instruction) {
+            lines.push_back("IR " + std::to_string(scan.Value()));
+        } else if (scan.bits.size() == 33) {
+            std::uint32_t word = 0;
+            for (int i = 0; i < 32; ++i)
+                word |= static_cast<std::uint32_t>(scan.bits[32 - i]) << i;
+            lines.push_back(Hex(word) + (scan.bits[0] ? " bp" : ""));
+        } else {
+            lines.push_back("DR" + std::to_string(scan.bits.size()) + " " + Hex(scan.Value()));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> Repeat(const std::string& line, int times) {
+    return std::vector<std::string>(static_cast<std::size_t>(times), line);
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class Arm7Test : public testing::Test {
+  protected:
+    Arm7Test() : notes(std::tmpfile()) {}
+    ~Arm7Test() override {
+        if (notes)
+            std::fclose(notes);
+    }
+
+    // Opened, started and attached; the recording starts afterwards.
+    void Attach(CARM7TDMI& controller) {
+        ASSERT_EQ(jtag.Open(0), 1);
+        jtag.Start();
+        controller.Attach(jtag);
+        access.Flush();
+        driver->requests.clear();
+    }
+
+    std::vector<std::string> Scans() {
+        access.Flush();
+        return Listing(DecodeScans(driver->DataWrites()));
+    }
+
+    // What a chain-1 capture shifts out: the breakpoint bit, then data bits 31 down to 0.
+    void CaptureWord(std::uint32_t word) {
+        driver->tdoBits.push_back(false);
+        for (int i = 31; i >= 0; --i)
+            driver->tdoBits.push_back(word >> i & 1);
+    }
+    // What a 32-bit EmbeddedICE capture shifts out: bit 0 first.
+    void CaptureRegister(std::uint32_t value) {
+        for (int i = 0; i < 32; ++i)
+            driver->tdoBits.push_back(value >> i & 1);
+    }
+
+    RecordedAccess recorded;
+    RecordingPortDriver* driver = recorded.driver;
+    CTalvixPort& access = recorded.access;
+    CJTAGPort jtag{access};
+    std::FILE* notes;
+    CARM7TDMI arm{notes};
+};
+
+const std::vector<std::string> kSelectChainOne = {"IR 2", "DR4 00000001", "IR 12"};
+
+std::vector<std::string> LoadR0(const std::string& address) {
+    return {"E59F0000", kNop, kNop, address, kNop, kNop};
+}
+
+// NOP with the breakpoint bit, then the load: the load is what runs at system speed.
+const std::vector<std::string> kLoadGroup = {kNop + " bp", "E89001FE", "IR 4", "IR 12",
+                                             "E8A001FE",   kNop,       kNop};
+
+TEST_F(Arm7Test, ReadWordsOfThreeLoadsEightAndCapturesThree) {
+    for (bool inBlock : {false, true}) {
+        SCOPED_TRACE(inBlock ? "reads in the block" : "reads at once");
+        driver->readsInBlock = inBlock;
+        CARM7TDMI arm(notes);
+        Attach(arm);
+        for (std::uint32_t word : {0x11223344u, 0xCAFEBABEu, 0x00000001u})
+            CaptureWord(word);
+        std::uint32_t words[3] = {};
+        ASSERT_EQ(arm.ReadWords(0x1000, words, 3), 1);
+        EXPECT_EQ(words[0], 0x11223344u);
+        EXPECT_EQ(words[1], 0xCAFEBABEu);
+        EXPECT_EQ(words[2], 0x00000001u);
+        EXPECT_EQ(Scans(),
+                  Join({kSelectChainOne, LoadR0("00001000"), kLoadGroup, Repeat(kNop, 8), {kNop}}));
+        EXPECT_EQ(driver->Count(Kind::Read), inBlock ? 0u : 3u * 33);
+    }
+}
+
+TEST_F(Arm7Test, ReadWordsOfNineTakesTwoGroupsAndCountZeroOnlyLoadsTheAddress) {
+    Attach(arm);
+    std::uint32_t words[9] = {};
+    ASSERT_EQ(arm.ReadWords(0x2000, words, 9), 1);
+    std::vector<std::string> group = Join({kLoadGroup, Repeat(kNop, 9)});
+    EXPECT_EQ(Scans(), Join({kSelectChainOne, LoadR0("00002000"), group, group}));
+    EXPECT_EQ(driver->Count(Kind::Read), 9u * 33);
+
+    driver->requests.clear();
+    EXPECT_EQ(arm.ReadWords(0x3000, words, 0), 1);
+    EXPECT_EQ(Scans(), Join({{"IR 12"}, LoadR0("00003000")}));
+    EXPECT_EQ(arm.ReadWords(0x3000, words, -1), 0);
+}
+
+TEST_F(Arm7Test, WriteMemoryStoresAtSystemSpeedOnlyForSizesOneTwoAndFour) {
+    Attach(arm);
+    EXPECT_EQ(arm.WriteMemory(0x100, 1, 3), 0);
+    EXPECT_TRUE(driver->requests.empty());
+    struct Case {
+        int size;
+        const char* store;
+    };
+    for (const Case& c : {Case{1, "E5C01000"}, Case{2, "E1C010B0"}, Case{4, "E5801000"}}) {
+        SCOPED_TRACE(c.size);
+        CARM7TDMI fresh(notes);
+        fresh.Attach(jtag);
+        driver->requests.clear();
+        EXPECT_EQ(fresh.WriteMemory(0xFFFFFB02, 0x00A1, c.size), 1);
+        EXPECT_EQ(Scans(), Join({kSelectChainOne,
+                                 {"E8900003", kNop, kNop, "FFFFFB02", "000000A1", kNop, kNop,
+                                  kNop + " bp", c.store, "IR 4", "IR 12"}}));
+    }
+}
+
+TEST_F(Arm7Test, IceRegistersAreWrittenInOneScanAndReadInTwo) {
+    Attach(arm);
+    arm.WriteIceRegister(12, 0x1F0);
+    CaptureRegister(0x19);
+    EXPECT_EQ(arm.ReadIceRegister(1), 0x19u);
+    EXPECT_EQ(Scans(), (std::vector<std::string>{"IR 2", "DR4 00000002", "IR 12", "DR38 2C000001F0",
+                                                 "IR 12", "DR6 00000001", "DR32 00000000"}));
+}
+
+TEST_F(Arm7Test, ASecondSelectionOfTheSameChainScansNothing) {
+    Attach(arm);
+    arm.SelectScanChain(2);
+    arm.SelectScanChain(2);
+    EXPECT_EQ(Scans(), (std::vector<std::string>{"IR 2", "DR4 00000002"}));
+}
+
+TEST_F(Arm7Test, EnterDebugStateSwitchesFromThumbOnlyWhenTheCoreIsInThumbState) {
+    struct Case {
+        const char* name;
+        std::uint32_t firstStatus;
+        std::uint32_t secondStatus;
+        std::size_t thumbWords;
+        const char* notesText;
+    };
+    for (const Case& c :
+         {Case{"running, ARM state", 0x0, 0x9, 0, ""}, Case{"halted already", 0x9, 0x9, 0, "*"},
+          Case{"Thumb state", 0x0, 0x19, 8, "THUM -> ARM\n"}}) {
+        SCOPED_TRACE(c.name);
+        std::rewind(notes);
+        ASSERT_EQ(ftruncate(fileno(notes), 0), 0);
+        CARM7TDMI arm(notes);
+        Attach(arm);
+        CaptureRegister(c.firstStatus);
+        CaptureRegister(c.secondStatus);
+        EXPECT_EQ(arm.EnterDebugState(), 1);
+        std::vector<std::string> scans = Scans();
+        std::size_t chainOneWords = static_cast<std::size_t>(std::count_if(
+            scans.begin(), scans.end(), [](const std::string& s) { return s.size() == 8; }));
+        EXPECT_EQ(chainOneWords, c.thumbWords);
+        EXPECT_NE(std::find(scans.begin(), scans.end(), "DR38 2C000001F0"), scans.end());
+        std::fflush(notes);
+        std::rewind(notes);
+        char text[32] = {};
+        std::size_t length = std::fread(text, 1, sizeof(text) - 1, notes);
+        EXPECT_EQ(std::string(text, length), c.notesText);
+    }
+}
+
+TEST_F(Arm7Test, RestartAtZeroBranchesToZeroAfterTheMarkedNop) {
+    Attach(arm);
+    arm.RestartAtZero();
+    std::vector<std::string> scans = Scans();
+    std::vector<std::string> tail(scans.end() - 6, scans.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"IR 2", "DR4 00000001", "IR 12", kNop + " bp",
+                                              "E3A0F000", "IR 4"}));
+}
+
+TEST_F(Arm7Test, WithoutAPortNothingIsTouchedAndReadsGiveZero) {
+    CARM7TDMI detached(notes);
+    std::uint32_t words[2] = {5, 5};
+    EXPECT_EQ(detached.ReadIdCode(), 0u);
+    EXPECT_EQ(detached.ReadDebugStatus(), 0u);
+    EXPECT_EQ(detached.ReadWords(0, words, 2), 1);
+    EXPECT_EQ(detached.WriteMemory(0, 0, 2), 1);
+    EXPECT_EQ(detached.SelectedScanChain(), 1);
+    EXPECT_TRUE(driver->requests.empty());
+    EXPECT_EQ(detached.name, "ARM JTAG Controller");
+}
+
+} // namespace

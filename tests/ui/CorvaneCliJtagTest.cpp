@@ -1,0 +1,104 @@
+// corvane-cli over a JTAG cable to the simulated target: a whole session, which driver setting
+// holds, and the hint when the cable's port cannot be had.
+#include "CommandOutput.h"
+#include "CorvaneSettings.h"
+#include "JtagDriverSetting.h"
+#include "SimTargetSession.h"
+#include "TempDir.h"
+
+#include <QSettings>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+const std::string kType = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
+
+class CorvaneCliJtagTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(dir.File("config")));
+        image = dir.File("image.hex");
+        CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+    }
+
+    // The program itself, with the settings of this test; standard error goes to err.txt.
+    std::string RunCli(const std::string& arguments, const std::string& environment = "") {
+        return CommandOutput("cd " + std::string(SAMPLE_RESOURCES) + " && XDG_CONFIG_HOME=" +
+                             dir.File("config") + " " + environment + " " CORVANE_CLI_PATH " " +
+                             arguments + " 2>" + dir.File("err.txt") + "; echo \"exit $?\"");
+    }
+    std::string Errors() { return ReadWholeFile(dir.File("err.txt")); }
+    std::string Port(const std::string& sequence, const std::string& hex) {
+        return "--port jtag:1 --type '" + kType + "' --sequence '" + sequence + "' --hex " + hex;
+    }
+
+    TempDir dir;
+    std::string image;
+};
+
+// The core comes up in Thumb state: the switch to ARM is noted on standard error, never among
+// the progress lines.
+TEST_F(CorvaneCliJtagTest, ProgramsVerifiesAndReadsBackAThumbCore) {
+    SimTargetProcess target({"--thumb", "--erase-ms", "300"});
+    ASSERT_FALSE(target.Address().empty());
+    std::string driver = " --jtag-driver 'remote_bitbang " + target.Address() + "'";
+    EXPECT_EQ(RunCli(Port("Erase chip, program and verify", image) + driver),
+              "Erasing - 100%\nReading file to local buffer\nProgramming 100%\nVerifying 100%\n"
+              "Operation Ended Successfully\nexit 0\n");
+    EXPECT_THAT(Errors(), HasSubstr("THUM -> ARM\n"));
+
+    std::string readBack = dir.File("read.hex");
+    EXPECT_THAT(RunCli(Port("Read back 64 KB", readBack) + driver),
+                HasSubstr("Operation Ended Successfully\nexit 0\n"));
+    EXPECT_EQ(CommandOutput("srec_cmp " + image + " -intel " + readBack +
+                            " -intel -crop 0 0x1000 && echo same"),
+              "same\n");
+}
+
+TEST_F(CorvaneCliJtagTest, TheOptionOverridesTheEnvironmentWhichOverridesTheSetting) {
+    SimTargetProcess target({});
+    ASSERT_FALSE(target.Address().empty());
+    const std::string live = "remote_bitbang " + target.Address();
+    const std::string dead = "remote_bitbang " + dir.File("nobody.sock");
+    struct Case {
+        const char* name;
+        std::string setting;
+        std::string environment;
+        std::string option;
+        bool reached;
+    };
+    for (const Case& c : {Case{"setting", live, "", "", true},
+                          Case{"environment over setting", dead, live, "", true},
+                          Case{"option over environment", dead, dead, live, true},
+                          Case{"environment over a good setting", live, dead, "", false}}) {
+        SCOPED_TRACE(c.name);
+        WriteSettingText(JtagDriverValue, c.setting);
+        std::string environment =
+            c.environment.empty() ? ""
+                                  : std::string(JtagDriverVariable) + "='" + c.environment + "'";
+        std::string option = c.option.empty() ? "" : " --jtag-driver '" + c.option + "'";
+        std::string output = RunCli(Port("Verify only", image) + option, environment);
+        if (c.reached) {
+            EXPECT_THAT(output, HasSubstr("Verifying"));
+        } else {
+            EXPECT_EQ(output, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
+                              "Operation failed\nexit 1\n");
+            EXPECT_EQ(Errors(), "Hint: check that a remote_bitbang server (corvane-sim-target, "
+                                "for one) listens at " +
+                                    dir.File("nobody.sock") +
+                                    ", or that the connection to it was not lost\n");
+        }
+    }
+}
+
+TEST_F(CorvaneCliJtagTest, AnUnknownDriverIsAUsageError) {
+    EXPECT_EQ(RunCli(Port("Verify only", image) + " --jtag-driver parport"), "exit 2\n");
+    EXPECT_THAT(Errors(), HasSubstr("corvane-cli: unknown JTAG driver \"parport\""));
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+#include "JtagDriverSetting.h"
+
+#include "CorvaneSettings.h"
+
+#include <cstdlib>
+
+std::string ChosenJtagDriver(const std::string& commandLine) {
+    if (!commandLine.empty())
+        return commandLine;
+    const char* variable = std::getenv(JtagDriverVariable);
+    if (variable && *variable)
+        return variable;
+    return ReadSettingText(JtagDriverValue);
+}

@@ -1,0 +1,20 @@
+#include "JtagHints.h"
+
+std::optional<std::string> JtagHint(const std::string& progressLine,
+                                    const std::string& driverChoice) {
+    if (progressLine == "ERROR - Cable not detected.")
+        return "the port answered but the cable's loop-back (pin 8 to pin 10) did not: check that "
+               "the JTAG cable is plugged into that port (jtag:1 to jtag:3 are LPT1 to LPT3)";
+    if (progressLine != "ERROR - Parallel port access.")
+        return std::nullopt;
+    if (driverChoice.starts_with("remote_bitbang"))
+        return "check that a remote_bitbang server (corvane-sim-target, for one) listens at " +
+               driverChoice.substr(driverChoice.find_first_not_of(' ', 14)) +
+               ", or that the connection to it was not lost";
+    if (driverChoice == "direct")
+        return "the direct driver needs root on an x86 machine; the ppdev driver is the usual "
+               "choice";
+    return "check that the modules parport_pc and ppdev are loaded (ls /dev/parport*), that you "
+           "are in the group lp (sudo usermod -aG lp $USER, then log in again), and that no "
+           "other program holds the port; --list-ports shows the parallel ports found";
+}
