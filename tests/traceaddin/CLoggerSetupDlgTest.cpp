@@ -1,0 +1,325 @@
+#include "CLoggerSetupDlg.h"
+#include "LoggerControl.h"
+#include "LoggerSetupDlgHost.h"
+#include "ModuleNames.h"
+#include "TempDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class FakeHost : public LoggerSetupDlgHost {
+  public:
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    QStringList errors;
+};
+
+// A flag text of 60 characters from its two parts.
+FilterFlags Flags(const std::string& modules, const std::string& severities) {
+    return modules + severities;
+}
+
+const FilterFlags kDefaultFlags = Flags(std::string(49, '1'), std::string(11, '0'));
+
+// A port on which nothing listens: taken from the system, then given back.
+quint16 ClosedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+class CLoggerSetupDlgTest : public QObject {
+    Q_OBJECT
+
+  private:
+    template <typename T> T* Control(const char* name) {
+        T* control = dialog->findChild<T*>(name);
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    void Click(const char* name) {
+        QAbstractButton* button = Control<QAbstractButton>(name);
+        QPoint point(qMin(8, button->width() / 2), button->height() / 2);
+        QTest::mouseClick(button, Qt::LeftButton, {}, point);
+    }
+    void ClickFlag(int position) { Click(QString("flag%1").arg(position).toUtf8().constData()); }
+    QString Status() { return Control<QLineEdit>("status")->text(); }
+    QString ConnectCaption() { return Control<QPushButton>("connect")->text(); }
+    void SetProfileName(const QString& name) {
+        Control<QComboBox>("profileName")->setEditText(name);
+    }
+    QStringList ListedProfiles() {
+        QStringList names;
+        auto* combo = Control<QComboBox>("profileName");
+        for (int i = 0; i < combo->count(); ++i)
+            names << combo->itemText(i);
+        return names;
+    }
+    FilterFlags ShownFlags() {
+        FilterFlags flags;
+        for (int i = 0; i < FilterFlagCount; ++i)
+            flags += Control<QCheckBox>(QString("flag%1").arg(i).toUtf8().constData())
+                             ->isChecked()
+                         ? '1'
+                         : '0';
+        return flags;
+    }
+
+    void OpenDialog(const ZeltoSettings& settings = {}) {
+        dialog = std::make_unique<CLoggerSetupDlg>(*control, settings, control->ProtocolVersion(),
+                                                   profilePath, host);
+        control->SetSetupDialog(dialog.get());
+        dialog->show();
+    }
+    void WriteProfiles(const std::string& text) { WriteWholeFile(profilePath, text); }
+
+    std::unique_ptr<TempDir> dir;
+    std::string profilePath;
+    std::unique_ptr<LoggerControl> control;
+    FakeHost host;
+    std::unique_ptr<CLoggerSetupDlg> dialog;
+
+  private slots:
+    void init() {
+        dir = std::make_unique<TempDir>();
+        profilePath = dir->File("libzeltotrace.ini");
+        host = FakeHost();
+        // Each test keeps its settings in a store of its own.
+        control = std::make_unique<LoggerControl>(std::string("zelto-dialog-test-") +
+                                                  QTest::currentTestFunction());
+    }
+
+    void cleanup() {
+        if (control)
+            control->SetSetupDialog(nullptr);
+        dialog.reset();
+        control.reset();
+        dir.reset();
+    }
+
+    void opensWithTheObjectsValues() {
+        FilterFlags flags = Flags("1" + std::string(47, '0') + "1", "10000010001");
+        OpenDialog({"target.lab", flags, true});
+        QCOMPARE(dialog->windowTitle(), QString("Setup"));
+        QCOMPARE(Control<QLineEdit>("remoteName")->text(), QString("target.lab"));
+        QCOMPARE(Status(), QString("Disconnected!"));
+        QCOMPARE(ConnectCaption(), QString("&Connect"));
+        QVERIFY(Control<QCheckBox>("autoReconnect")->isChecked());
+        QCOMPARE(Control<QLineEdit>("messagesLost")->text(), QString("0 Messages"));
+        QCOMPARE(Control<QLineEdit>("queueSize")->text(), QString("0k"));
+        QCOMPARE(Control<QProgressBar>("messagesRate")->minimum(), 1);
+        QCOMPARE(Control<QProgressBar>("messagesRate")->maximum(), 10);
+        QCOMPARE(ShownFlags(), flags);
+        QCOMPARE(Control<QComboBox>("profileName")->currentText(), QString());
+        QVERIFY(!Control<QPushButton>("loadProfile")->isEnabled());
+        QCOMPARE(dialog->Settings().filterFlags, flags);
+    }
+
+    void controlsCarryTheirTextsAndMnemonics() {
+        OpenDialog();
+        for (int module = 0; module < ModuleFlagCount; ++module)
+            QCOMPARE(Control<QCheckBox>(QString("flag%1").arg(module).toUtf8().constData())->text(),
+                     QString(ModuleNames[static_cast<std::size_t>(module)]));
+        QStringList severities;
+        for (int i = ModuleFlagCount; i < FilterFlagCount; ++i)
+            severities << Control<QCheckBox>(QString("flag%1").arg(i).toUtf8().constData())->text();
+        QCOMPARE(severities, (QStringList{"Init (1)", "Information (2)", "Warning (3)",
+                                          "Error (4)", "Fatal Error (5)", "SM (6)", "Cosole (7)",
+                                          "Debug RX", "Debug TX", "Debug Control",
+                                          "OMBRA Record"}));
+        QStringList buttons;
+        for (const char* name : {"setAllModules", "clearAllModules", "setAllSeverities",
+                                 "clearAllSeverities", "saveProfile", "loadProfile",
+                                 "deleteProfile", "ok", "cancel"})
+            buttons << Control<QPushButton>(name)->text();
+        QCOMPARE(buttons, (QStringList{"Set All", "Clear All", "Set All", "Clear All", "&Save",
+                                       "&Load", "D&elete", "&OK", "C&ancel"}));
+        QStringList groups;
+        for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
+            groups << group->title();
+        QCOMPARE(groups, (QStringList{"Remote Details", "Messages Info", "Queue Info",
+                                      "&Module Filter", "&Profiles", "Severity Filter",
+                                      "Extra Filters"}));
+        QLabel* remoteLabel = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == "&Remote Name:")
+                remoteLabel = label;
+        QVERIFY(remoteLabel);
+        QCOMPARE(remoteLabel->buddy(), Control<QWidget>("remoteName"));
+        QVERIFY(Control<QPushButton>("ok")->isDefault());
+    }
+
+    void aFailedConnectionShowsWhy_data() {
+        QTest::addColumn<QString>("remoteName");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("refused") << QString("127.0.0.1:%1").arg(ClosedPort())
+                                 << "Error - Connection refused";
+        QTest::newRow("not a name") << "127.0.0.1:99999"
+                                    << "Error connecting - not a host name or address: "
+                                       "\"127.0.0.1:99999\"";
+    }
+    void aFailedConnectionShowsWhy() {
+        QFETCH(QString, remoteName);
+        QFETCH(QString, status);
+        OpenDialog();
+        Control<QLineEdit>("remoteName")->setText(remoteName);
+        Click("connect");
+        QCOMPARE(Status(), status);
+        QCOMPARE(ConnectCaption(), QString("&Connect"));
+        QVERIFY(!control->IsConnected());
+        QCOMPARE(dialog->Settings().remoteName, remoteName.toStdString());
+    }
+
+    void savedProfilesLoadBackAndNamesDifferingInCaseAreTwo() {
+        OpenDialog();
+        Click("clearAllModules");
+        ClickFlag(3);
+        SetProfileName("Quiet");
+        Click("saveProfile");
+        Click("setAllSeverities");
+        SetProfileName("quiet");
+        Click("saveProfile");
+        QVERIFY(host.errors.isEmpty());
+        QCOMPARE(ListedProfiles(), (QStringList{"Quiet", "quiet"}));
+        QCOMPARE(Control<QComboBox>("profileName")->currentText(), QString("quiet"));
+        QVERIFY(Control<QPushButton>("loadProfile")->isEnabled());
+
+        Click("setAllModules");
+        SetProfileName("Quiet");
+        Click("loadProfile");
+        FilterFlags quiet = Flags("0001" + std::string(45, '0'), std::string(11, '0'));
+        QCOMPARE(ShownFlags(), quiet);
+        QCOMPARE(dialog->Settings().filterFlags, quiet);
+        SetProfileName("quiet");
+        Click("loadProfile");
+        QCOMPARE(ShownFlags(), Flags("0001" + std::string(45, '0'), std::string(11, '1')));
+        QVERIFY(host.errors.isEmpty());
+    }
+
+    void aFullProfileListSavesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new name") << "fresh";
+        QTest::newRow("listed name") << "p5";
+    }
+    void aFullProfileListSavesNothing() {
+        QFETCH(QString, name);
+        std::string text;
+        for (int i = 0; i < 32; ++i)
+            text += "[p" + std::to_string(i) + "]\nModuleFlag=1\n";
+        WriteProfiles(text);
+        OpenDialog();
+        SetProfileName(name);
+        Click("saveProfile");
+        QCOMPARE(host.errors, QStringList{"You have reached the maximum number of profiles. The "
+                                          "profile was not saved."});
+        QCOMPARE(ReadWholeFile(profilePath), text);
+
+        SetProfileName("p0");
+        Click("deleteProfile");
+        SetProfileName(name);
+        Click("saveProfile");
+        QCOMPARE(host.errors.size(), 1);
+        QVERIFY(ListedProfiles().contains(name));
+        QVERIFY(!ListedProfiles().contains("p0"));
+    }
+
+    void onlyTheFirst32SectionsAreListed() {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            text += "[p" + std::to_string(i) + "]\n";
+        WriteProfiles(text);
+        OpenDialog();
+        QStringList expected;
+        for (int i = 0; i < 32; ++i)
+            expected << QString("p%1").arg(i);
+        QStringList listed = ListedProfiles();
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
+    void deletingTheLastProfileDisablesLoad() {
+        WriteProfiles("[only]\nModuleFlag=0\n");
+        OpenDialog();
+        QVERIFY(Control<QPushButton>("loadProfile")->isEnabled());
+        SetProfileName("only");
+        Click("deleteProfile");
+        QVERIFY(host.errors.isEmpty());
+        QCOMPARE(ListedProfiles(), QStringList());
+        QVERIFY(!Control<QPushButton>("loadProfile")->isEnabled());
+        QCOMPARE(ReadWholeFile(profilePath), std::string());
+    }
+
+    void profileButtonsExplainWhatIsWrong_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("error");
+        const QString noName = "Choose a profile name first.";
+        QTest::newRow("save without a name") << "" << "saveProfile" << noName;
+        QTest::newRow("load without a name") << "" << "loadProfile" << noName;
+        QTest::newRow("delete without a name") << "" << "deleteProfile" << noName;
+        QTest::newRow("load an unknown name")
+            << "KEPT" << "loadProfile"
+            << "Cannot find selected profile. The profile was not loaded.";
+        QTest::newRow("delete an unknown name")
+            << "KEPT" << "deleteProfile"
+            << "Cannot find the selected profile. The profile could not be deleted.";
+    }
+    void profileButtonsExplainWhatIsWrong() {
+        QFETCH(QString, name);
+        QFETCH(QString, button);
+        QFETCH(QString, error);
+        const std::string text = "[kept]\nModuleFlag=0\n";
+        WriteProfiles(text);
+        OpenDialog();
+        Click("flag0");
+        SetProfileName(name);
+        Click(button.toUtf8().constData());
+        QCOMPARE(host.errors, QStringList{error});
+        QCOMPARE(ReadWholeFile(profilePath), text);
+        QCOMPARE(ListedProfiles(), QStringList{"kept"});
+        QCOMPARE(ShownFlags(), Flags("0" + std::string(48, '1'), std::string(11, '0')));
+    }
+
+    void aFailedSaveSaysSoAndListsNothingNew() {
+        WriteWholeFile(dir->File("blocked"), "");
+        profilePath = dir->File("blocked/libzeltotrace.ini");
+        OpenDialog();
+        SetProfileName("mine");
+        Click("saveProfile");
+        QCOMPARE(host.errors, QStringList{"Error saving the profile. The profile was not saved."});
+        QCOMPARE(ListedProfiles(), QStringList());
+    }
+
+    // What a stored value does not cover: modules reported, severities and extras off.
+    void shortStoredFlagsLoadAsModulesOnSeveritiesOff() {
+        WriteProfiles("[short]\nSeverityFlag=1x1\nModuleFlag=0a\n[modules only]\nModuleFlag=0\n");
+        OpenDialog({"127.0.0.1", Flags(std::string(49, '0'), std::string(11, '1')), false});
+        SetProfileName("short");
+        Click("loadProfile");
+        FilterFlags shortFlags = Flags("00" + std::string(47, '1'), "101" + std::string(8, '0'));
+        QCOMPARE(dialog->Settings().filterFlags, shortFlags);
+        QCOMPARE(ShownFlags(), shortFlags);
+        Click("setAllSeverities");
+        SetProfileName("modules only");
+        Click("loadProfile");
+        QCOMPARE(dialog->Settings().filterFlags,
+                 Flags("0" + std::string(48, '1'), std::string(11, '1')));
+    }
+};
+
+QTEST_MAIN(CLoggerSetupDlgTest)
+#include "CLoggerSetupDlgTest.moc"
