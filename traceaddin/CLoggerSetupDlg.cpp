@@ -131,8 +131,12 @@ void CLoggerSetupDlg::OnConnectButton() {
         statusText_ = "Connecting...";
         statusEdit_->setText(Text(statusText_));
         statusEdit_->repaint();
-        if (std::optional<std::string> error = ConnectLink(link_, remoteName_))
-            statusText_ = *error;
+        std::optional<RemoteName> remote = ParseRemoteName(remoteName_);
+        if (!remote)
+            statusText_ = RemoteNameErrorText(remoteName_);
+        else if (!link_.Connect(remote->port, remote->host))
+            statusText_ = ConnectionFailureText(ThreadedSocket::LastError(),
+                                                ThreadedSocket::LastErrorDetail());
     }
     ShowData();
 }

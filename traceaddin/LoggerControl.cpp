@@ -157,11 +157,6 @@ HRESULT LoggerControl::InvokeMethod(DISPID dispIdMember, DISPPARAMS& params, VAR
     }
 }
 
-// The setup dialog takes this over; until then the host learns that there is none.
-HRESULT LoggerControl::SetupDialog() {
-    return E_NOTIMPL;
-}
-
 HRESULT LoggerControl::Connect(std::int16_t) {
     settings_ = LoadZeltoSettings(storeName_);
     connectionPoint_.FireAddLog(HelloLevel, "", "Hello");
@@ -196,8 +191,7 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
     std::string text = strRemoteName && *strRemoteName ? strRemoteName : settings_.remoteName;
     std::optional<RemoteName> remote = ParseRemoteName(text);
     if (!remote) {
-        openError_ =
-            ConnectionErrorText(SocketOtherError) + "not a host name or address: \"" + text + "\"";
+        openError_ = RemoteNameErrorText(text);
         return E_INVALIDARG;
     }
     if (IsConnected())
@@ -208,9 +202,7 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
     if (ThreadedSocket::Connect(remote->port, remote->host))
         return S_OK;
     int error = LastError();
-    openError_ = ConnectionErrorText(error);
-    if (error == SocketOtherError || error == SocketHostNotFound)
-        openError_ += LastErrorDetail();
+    openError_ = ConnectionFailureText(error, LastErrorDetail());
     // With auto-reconnect on, the link keeps trying, as it does after a lost connection.
     if (AutoReconnect())
         ReconnectTick(false);
@@ -244,12 +236,8 @@ void LoggerControl::OnDataReceived(const std::uint8_t* bytes, std::size_t count)
 }
 
 void LoggerControl::OnStateChanged(LinkState newState) {
-    if (ConnectionStateListener* dialog = setupDialog_.load()) {
-        receiver_.SetProtocolVersion(ConnectedProtocolVersion);
-        dialog->OnConnectionState(newState, ConnectedProtocolVersion);
-        if (newState == Disconnected)
-            receiver_.SetProtocolVersion(0);
-    }
+    if (ReportToSetupDialog(newState, ConnectedProtocolVersion) && newState == Disconnected)
+        receiver_.SetProtocolVersion(0);
     if (newState == Connected && openedByHost_.load()) {
         SendCommand(*this, ConnectedProtocolVersion, GreetingCommand);
         SendFilters(*this, ConnectedProtocolVersion, settings_.filterFlags);
@@ -265,6 +253,26 @@ void LoggerControl::OnTraceLine(int severity, std::string_view moduleName, std::
 void LoggerControl::OnProtocolVersion(int version) {
     if (version < LowestSupportedVersion)
         ShowVersionWarning();
-    if (ConnectionStateListener* dialog = setupDialog_.load())
-        dialog->OnConnectionState(State(), version);
+    ReportToSetupDialog(State(), version);
+}
+
+void LoggerControl::SetSetupDialog(ConnectionStateListener* dialog) {
+    std::lock_guard lock(setupDialogMutex_);
+    setupDialog_ = dialog;
+    setupDialogThread_ = std::this_thread::get_id();
+}
+
+// The dialog and the link take the version reported. On the dialog's own thread the dialog may do
+// anything, even make the link report again; it is destroyed on that thread too. From another
+// thread it only queues the report, under the lock that keeps it alive meanwhile.
+bool LoggerControl::ReportToSetupDialog(LinkState state, int protocolVersion) {
+    std::unique_lock lock(setupDialogMutex_, std::defer_lock);
+    if (std::this_thread::get_id() != setupDialogThread_.load())
+        lock.lock();
+    ConnectionStateListener* dialog = setupDialog_.load();
+    if (!dialog)
+        return false;
+    receiver_.SetProtocolVersion(protocolVersion);
+    dialog->OnConnectionState(state, protocolVersion);
+    return true;
 }

@@ -9,7 +9,9 @@
 #include <zeltotrace/LoggerControl.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // The add-in object: ILoggerControl for the host, the connection point for its sinks, and
 // itself the trace link, whose trace lines become AddLog events. ILoggerLink is our extension
@@ -56,7 +58,7 @@ class LoggerControl final : public ILoggerControl,
     ZeltoSettings& Settings() { return settings_; }
     const std::string& StoreName() const { return storeName_; }
     int ProtocolVersion() const { return receiver_.ProtocolVersion(); }
-    void SetSetupDialog(ConnectionStateListener* dialog) { setupDialog_ = dialog; }
+    void SetSetupDialog(ConnectionStateListener* dialog);
 
   protected:
     void OnDataReceived(const std::uint8_t* bytes, std::size_t count) override;
@@ -72,7 +74,12 @@ class LoggerControl final : public ILoggerControl,
     ZeltoSettings settings_;
     TraceReceiver receiver_{*this};
     SinkConnectionPoint connectionPoint_{*this};
+    // False when no setup dialog is open.
+    bool ReportToSetupDialog(LinkState state, int protocolVersion);
+
     std::atomic<ConnectionStateListener*> setupDialog_{nullptr};
+    std::atomic<std::thread::id> setupDialogThread_{};
+    std::mutex setupDialogMutex_;
     // Set while the host holds the link open through ILoggerLink.
     std::atomic<bool> openedByHost_{false};
     std::string openError_;

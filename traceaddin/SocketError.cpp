@@ -32,3 +32,15 @@ std::string ConnectionErrorText(int socketError) {
         return "Error connecting - ";
     }
 }
+
+std::string ConnectionFailureText(int socketError, const std::string& detail) {
+    std::string text = ConnectionErrorText(socketError);
+    if (socketError == SocketOtherError || socketError == SocketHostNotFound)
+        text += detail;
+    return text;
+}
+
+std::string RemoteNameErrorText(std::string_view remoteName) {
+    return ConnectionErrorText(SocketOtherError) + "not a host name or address: \"" +
+           std::string(remoteName) + "\"";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Windows Sockets error codes that the setup dialog and the hosts name.
 enum SocketErrorCode : int {
@@ -19,3 +20,8 @@ int SocketErrorFromErrno(int error);
 // The status text for a failed connection: "Error - Connection refused" and so on, or
 // "Error connecting - " for an error without a text of its own.
 std::string ConnectionErrorText(int socketError);
+// The status text for a failed connect: as ConnectionErrorText, followed by the link's
+// description where the code alone says too little (any other failure, an unknown host).
+std::string ConnectionFailureText(int socketError, const std::string& detail);
+// The status text for a remote name that names no host or port.
+std::string RemoteNameErrorText(std::string_view remoteName);

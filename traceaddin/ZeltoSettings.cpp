@@ -13,13 +13,15 @@ constexpr const char* ReconnectValue = "Reconnect";
 constexpr const char* DefaultSeverityTable = "000000000000";
 constexpr const char* DefaultModuleTable = "1111111111111111111111111111111111";
 
-std::string Covered(const QString& stored, int count, char uncovered) {
-    std::string flags = stored.left(count).toStdString();
+} // namespace
+
+std::string StoredFlags(const std::string& stored, int count, char uncovered) {
+    std::string flags = stored.substr(0, static_cast<std::size_t>(count));
+    for (char& flag : flags)
+        flag = flag == '1' ? '1' : '0';
     flags.resize(static_cast<std::size_t>(count), uncovered);
     return flags;
 }
-
-} // namespace
 
 std::string ModuleFlags(const FilterFlags& flags) {
     std::string part = flags.substr(0, ModuleFlagCount);
@@ -40,8 +42,8 @@ ZeltoSettings LoadZeltoSettings(const std::string& storeName) {
     settings.remoteName = store.value(PeerNameValue, "127.0.0.1").toString().toStdString();
     QString modules = store.value(ModuleTableValue, DefaultModuleTable).toString();
     QString severities = store.value(SeverityTableValue, DefaultSeverityTable).toString();
-    settings.filterFlags =
-        Covered(modules, ModuleFlagCount, '1') + Covered(severities, SeverityFlagCount, '0');
+    settings.filterFlags = StoredFlags(modules.toStdString(), ModuleFlagCount, '1') +
+                           StoredFlags(severities.toStdString(), SeverityFlagCount, '0');
     settings.autoReconnect = store.value(ReconnectValue, 0).toInt() != 0;
     return settings;
 }

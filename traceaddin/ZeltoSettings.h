@@ -21,6 +21,10 @@ struct ZeltoSettings {
 std::string ModuleFlags(const FilterFlags& flags);
 std::string SeverityFlags(const FilterFlags& flags);
 
+// The flags of a stored text: its first count characters, '1' for '1' and '0' for anything
+// else, and uncovered for the flags a shorter text does not reach.
+std::string StoredFlags(const std::string& stored, int count, char uncovered);
+
 // The settings live in the per-user store ~/.config/Talvix/<storeName>.conf, storeName being
 // the add-in library's file name without its extension. Missing values take their defaults;
 // flags a stored value is too short to cover are '1' for modules (every module is reported

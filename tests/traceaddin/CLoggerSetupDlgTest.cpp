@@ -1,6 +1,7 @@
 #include "CLoggerSetupDlg.h"
 #include "LoggerControl.h"
 #include "LoggerSetupDlgHost.h"
+#include "LoopbackServer.h"
 #include "ModuleNames.h"
 #include "TempDir.h"
 
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -32,10 +32,11 @@ FilterFlags Flags(const std::string& modules, const std::string& severities) {
 const FilterFlags kDefaultFlags = Flags(std::string(49, '1'), std::string(11, '0'));
 
 // A port on which nothing listens: taken from the system, then given back.
-quint16 ClosedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+int ClosedPort() {
+    LoopbackServer server;
+    int port = server.Port();
+    server.StopListening();
+    return port;
 }
 
 } // namespace
@@ -71,8 +72,7 @@ class CLoggerSetupDlgTest : public QObject {
     FilterFlags ShownFlags() {
         FilterFlags flags;
         for (int i = 0; i < FilterFlagCount; ++i)
-            flags += Control<QCheckBox>(QString("flag%1").arg(i).toUtf8().constData())
-                             ->isChecked()
+            flags += Control<QCheckBox>(QString("flag%1").arg(i).toUtf8().constData())->isChecked()
                          ? '1'
                          : '0';
         return flags;
@@ -136,23 +136,22 @@ class CLoggerSetupDlgTest : public QObject {
         QStringList severities;
         for (int i = ModuleFlagCount; i < FilterFlagCount; ++i)
             severities << Control<QCheckBox>(QString("flag%1").arg(i).toUtf8().constData())->text();
-        QCOMPARE(severities, (QStringList{"Init (1)", "Information (2)", "Warning (3)",
-                                          "Error (4)", "Fatal Error (5)", "SM (6)", "Cosole (7)",
-                                          "Debug RX", "Debug TX", "Debug Control",
-                                          "OMBRA Record"}));
+        QCOMPARE(severities, (QStringList{"Init (1)", "Information (2)", "Warning (3)", "Error (4)",
+                                          "Fatal Error (5)", "SM (6)", "Cosole (7)", "Debug RX",
+                                          "Debug TX", "Debug Control", "OMBRA Record"}));
         QStringList buttons;
-        for (const char* name : {"setAllModules", "clearAllModules", "setAllSeverities",
-                                 "clearAllSeverities", "saveProfile", "loadProfile",
-                                 "deleteProfile", "ok", "cancel"})
+        for (const char* name :
+             {"setAllModules", "clearAllModules", "setAllSeverities", "clearAllSeverities",
+              "saveProfile", "loadProfile", "deleteProfile", "ok", "cancel"})
             buttons << Control<QPushButton>(name)->text();
         QCOMPARE(buttons, (QStringList{"Set All", "Clear All", "Set All", "Clear All", "&Save",
                                        "&Load", "D&elete", "&OK", "C&ancel"}));
         QStringList groups;
         for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
             groups << group->title();
-        QCOMPARE(groups, (QStringList{"Remote Details", "Messages Info", "Queue Info",
-                                      "&Module Filter", "&Profiles", "Severity Filter",
-                                      "Extra Filters"}));
+        QCOMPARE(groups,
+                 (QStringList{"Remote Details", "Messages Info", "Queue Info", "&Module Filter",
+                              "&Profiles", "Severity Filter", "Extra Filters"}));
         QLabel* remoteLabel = nullptr;
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->text() == "&Remote Name:")
@@ -268,14 +267,19 @@ class CLoggerSetupDlgTest : public QObject {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("error");
         const QString noName = "Choose a profile name first.";
-        QTest::newRow("save without a name") << "" << "saveProfile" << noName;
-        QTest::newRow("load without a name") << "" << "loadProfile" << noName;
-        QTest::newRow("delete without a name") << "" << "deleteProfile" << noName;
+        QTest::newRow("save without a name") << ""
+                                             << "saveProfile" << noName;
+        QTest::newRow("load without a name") << ""
+                                             << "loadProfile" << noName;
+        QTest::newRow("delete without a name") << ""
+                                               << "deleteProfile" << noName;
         QTest::newRow("load an unknown name")
-            << "KEPT" << "loadProfile"
+            << "KEPT"
+            << "loadProfile"
             << "Cannot find selected profile. The profile was not loaded.";
         QTest::newRow("delete an unknown name")
-            << "KEPT" << "deleteProfile"
+            << "KEPT"
+            << "deleteProfile"
             << "Cannot find the selected profile. The profile could not be deleted.";
     }
     void profileButtonsExplainWhatIsWrong() {

@@ -108,7 +108,8 @@ TEST_F(LoggerControlTest, GetConnectionTextAndTheOtherMethodsSucceed) {
     SysFreeString(text);
     EXPECT_EQ(control_->GetConnectionText(nullptr), E_POINTER);
     EXPECT_EQ(control_->Initialize(), S_OK);
-    EXPECT_EQ(control_->SetupDialog(), E_NOTIMPL);
+    // Without widgets (a headless host) there is no dialog to show.
+    EXPECT_EQ(control_->SetupDialog(), S_OK);
 }
 
 TEST_F(LoggerControlTest, InvokeCallsTheMethodsByDispid) {
