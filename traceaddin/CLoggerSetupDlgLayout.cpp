@@ -148,6 +148,7 @@ QCheckBox* CLoggerSetupDlg::CreateFlagBox(int position, const QString& text, QGr
 QGroupBox* CLoggerSetupDlg::CreateModuleFilter() {
     auto* group = new QGroupBox("&Module Filter", this);
     auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(2 * grid->horizontalSpacing());
     for (int module = 0; module < ModuleFlagCount; ++module) {
         QCheckBox* box =
             CreateFlagBox(module, ModuleNames[static_cast<std::size_t>(module)], group);

@@ -3,7 +3,9 @@
 #include "LoggerSetupDlgHost.h"
 #include "LoopbackServer.h"
 #include "ModuleNames.h"
+#include "QtWait.h"
 #include "TempDir.h"
+#include "TraceTargetProcess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -29,7 +33,17 @@ FilterFlags Flags(const std::string& modules, const std::string& severities) {
     return modules + severities;
 }
 
-const FilterFlags kDefaultFlags = Flags(std::string(49, '1'), std::string(11, '0'));
+constexpr const char* kStore = "libzeltotrace";
+
+std::string SeverityCommand(const std::string& flags) {
+    return "42X" + flags + "0";
+}
+std::string ModuleCommand(const std::string& flags) {
+    return "45" + flags + "0";
+}
+std::vector<std::string> FilterCommands(const FilterFlags& flags) {
+    return {SeverityCommand(flags.substr(49)), ModuleCommand(flags.substr(0, 49))};
+}
 
 // A port on which nothing listens: taken from the system, then given back.
 int ClosedPort() {
@@ -46,7 +60,7 @@ class CLoggerSetupDlgTest : public QObject {
 
   private:
     template <typename T> T* Control(const char* name) {
-        T* control = dialog->findChild<T*>(name);
+        T* control = shown->findChild<T*>(name);
         if (!control)
             qFatal("no control %s", name);
         return control;
@@ -82,7 +96,28 @@ class CLoggerSetupDlgTest : public QObject {
         dialog = std::make_unique<CLoggerSetupDlg>(*control, settings, control->ProtocolVersion(),
                                                    profilePath, host);
         control->SetSetupDialog(dialog.get());
+        shown = dialog.get();
         dialog->show();
+    }
+    // Runs steps on the dialog that SetupDialog shows, once it is up.
+    void WhenSetupDialogOpens(std::function<void()> steps) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll, steps] {
+            shown = qobject_cast<CLoggerSetupDlg*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            steps();
+        });
+        poll->start(10);
+    }
+    // Opens the dialog on the target and connects; true once the greeting and the filters
+    // have arrived.
+    bool ConnectDialog(TraceTargetProcess& target, const ZeltoSettings& settings = {}) {
+        OpenDialog({target.RemoteName(), settings.filterFlags, settings.autoReconnect});
+        Click("connect");
+        return WaitUntil([&] { return target.Commands().size() >= 3; });
     }
     void WriteProfiles(const std::string& text) { WriteWholeFile(profilePath, text); }
 
@@ -91,20 +126,25 @@ class CLoggerSetupDlgTest : public QObject {
     std::unique_ptr<LoggerControl> control;
     FakeHost host;
     std::unique_ptr<CLoggerSetupDlg> dialog;
+    CLoggerSetupDlg* shown = nullptr;
 
   private slots:
     void init() {
         dir = std::make_unique<TempDir>();
         profilePath = dir->File("libzeltotrace.ini");
         host = FakeHost();
-        // Each test keeps its settings in a store of its own.
-        control = std::make_unique<LoggerControl>(std::string("zelto-dialog-test-") +
-                                                  QTest::currentTestFunction());
+        // Settings and the profiles of SetupDialog stay in this test's folder.
+        QString config = QString::fromStdString(dir->File("config"));
+        qputenv("HOME", dir->Path().c_str());
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        control = std::make_unique<LoggerControl>(kStore);
     }
 
     void cleanup() {
         if (control)
             control->SetSetupDialog(nullptr);
+        shown = nullptr;
         dialog.reset();
         control.reset();
         dir.reset();
@@ -322,6 +362,172 @@ class CLoggerSetupDlgTest : public QObject {
         Click("loadProfile");
         QCOMPARE(dialog->Settings().filterFlags,
                  Flags("0" + std::string(48, '1'), std::string(11, '1')));
+    }
+
+    void connectingGreetsAndSendsTheFiltersThenDisconnectingSaysGoodbye() {
+        TraceTargetProcess target;
+        QVERIFY(target.Port() > 0);
+        FilterFlags flags = Flags(std::string(48, '0') + "1", "00110000001");
+        QVERIFY(ConnectDialog(target, {"", flags, false}));
+        QCOMPARE(Status(), QString("Connected!"));
+        QCOMPARE(ConnectCaption(), QString("&Disconnect"));
+        std::vector<TraceTargetProcess::Command> commands = target.Commands();
+        QCOMPARE(target.CommandTexts(),
+                 (std::vector<std::string>{"51", SeverityCommand("00110000001"),
+                                           ModuleCommand(flags.substr(0, 49))}));
+        // Once connected the dialog holds protocol version 3: every command is framed.
+        QCOMPARE(commands[0].bytes, std::string("ff 02 00 35 31"));
+        QVERIFY(commands[1].bytes.starts_with("ff 0f 00 34 32 58"));
+        QVERIFY(commands[2].bytes.starts_with("ff 34 00 34 35"));
+
+        Click("connect");
+        QVERIFY(WaitUntil([&] { return target.Logged("client closed the connection"); }));
+        QCOMPARE(target.CommandTexts().back(), std::string("50"));
+        QTRY_COMPARE(Status(), QString("Disconnected!"));
+        QCOMPARE(ConnectCaption(), QString("&Connect"));
+        QVERIFY(!control->IsConnected());
+    }
+
+    void eachFilterChangeSendsTheSeverityThenTheModuleCommand_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("modules");
+        QTest::addColumn<QString>("severities");
+        // Starting from modules 0101... and severities 10101010101.
+        QString modules = QString("01").repeated(25).left(49);
+        QTest::newRow("module box")
+            << "flag3" << QString(modules).replace(3, 1, "0") << "10101010101";
+        QTest::newRow("severity box") << "flag49" << modules << "00101010101";
+        QTest::newRow("extra box") << "flag59" << modules << "10101010100";
+        QTest::newRow("set all modules") << "setAllModules" << QString(49, '1') << "10101010101";
+        QTest::newRow("clear all modules")
+            << "clearAllModules" << QString(49, '0') << "10101010101";
+        QTest::newRow("set all severities") << "setAllSeverities" << modules << QString(11, '1');
+        QTest::newRow("clear all severities")
+            << "clearAllSeverities" << modules << QString(11, '0');
+    }
+    void eachFilterChangeSendsTheSeverityThenTheModuleCommand() {
+        QFETCH(QString, control);
+        QFETCH(QString, modules);
+        QFETCH(QString, severities);
+        TraceTargetProcess target;
+        std::string startModules = QString("01").repeated(25).left(49).toStdString();
+        QVERIFY(ConnectDialog(target, {"", Flags(startModules, "10101010101"), false}));
+        Click(control.toUtf8().constData());
+        FilterFlags expected = Flags(modules.toStdString(), severities.toStdString());
+        QVERIFY(WaitUntil([&] { return target.Commands().size() >= 5; }));
+        std::vector<std::string> texts = target.CommandTexts();
+        QCOMPARE(std::vector<std::string>(texts.begin() + 3, texts.end()),
+                 FilterCommands(expected));
+        QCOMPARE(ShownFlags(), expected);
+        QCOMPARE(dialog->Settings().filterFlags, expected);
+        QVERIFY(WaitUntil([&] {
+            return target.Logged("filters: severities " + severities.toStdString() + " modules " +
+                                 modules.toStdString());
+        }));
+    }
+
+    void okSendsTheFiltersAndCancelSendsNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+    }
+    void okSendsTheFiltersAndCancelSendsNothing() {
+        QFETCH(QString, button);
+        QFETCH(bool, sends);
+        TraceTargetProcess target;
+        QVERIFY(ConnectDialog(target));
+        Control<QLineEdit>("remoteName")->setText("elsewhere");
+        Click(button.toUtf8().constData());
+        QVERIFY(!dialog->isVisible());
+        // A command would arrive well within this wait.
+        WaitUntil([&] { return target.Commands().size() > 3; }, 300);
+        QCOMPARE(target.Commands().size(), sends ? 5u : 3u);
+        QCOMPARE(dialog->Settings().remoteName,
+                 sends ? std::string("elsewhere") : target.RemoteName());
+    }
+
+    void openingWhileConnectedShowsItAndSendsNothing() {
+        // No version message: one arriving while the dialog is open would count as news of
+        // the connection.
+        TraceTargetProcess target({"--protocol-version", "0"});
+        QVERIFY(control->ThreadedSocket::Connect(target.Port(), "127.0.0.1"));
+        QVERIFY(WaitUntil([&] { return target.Logged("client connected"); }));
+        OpenDialog();
+        QCOMPARE(Status(), QString("Connected!"));
+        QCOMPARE(ConnectCaption(), QString("&Disconnect"));
+        WaitUntil([&] { return !target.Commands().empty(); }, 300);
+        QVERIFY(target.Commands().empty());
+    }
+
+    void aTargetClosingTheConnectionShowsOnTheDialog() {
+        TraceTargetProcess target;
+        QVERIFY(ConnectDialog(target));
+        target.Stop();
+        QTRY_COMPARE(Status(), QString("Disconnected!"));
+        QCOMPARE(ConnectCaption(), QString("&Connect"));
+        QVERIFY(!control->IsConnected());
+    }
+
+    void autoReconnectBoxSetsTheLink() {
+        OpenDialog();
+        Click("autoReconnect");
+        QVERIFY(control->AutoReconnect());
+        QVERIFY(dialog->Settings().autoReconnect);
+        Click("autoReconnect");
+        QVERIFY(!control->AutoReconnect());
+    }
+
+    // SetupDialog on a first start: the defaults, then a connection, a filter change and
+    // Cancel. The filters already sent stay the object's and are saved; the link stays up.
+    void setupDialogKeepsWhatTheDialogSentHoweverItCloses() {
+        TraceTargetProcess target;
+        QCOMPARE(control->Connect(0), S_OK);
+        QCOMPARE(control->Settings().remoteName, std::string("127.0.0.1"));
+        QCOMPARE(control->Settings().filterFlags,
+                 Flags(std::string(49, '1'), std::string(11, '0')));
+        QVERIFY(!control->Settings().autoReconnect);
+
+        std::string remote = target.RemoteName();
+        WhenSetupDialogOpens([&] {
+            Control<QLineEdit>("remoteName")->setText(QString::fromStdString(remote));
+            Click("connect");
+            Click("flag0");
+            SetProfileName("mine");
+            Click("saveProfile");
+            Click("cancel");
+        });
+        QCOMPARE(control->SetupDialog(), S_OK);
+        FilterFlags expected = Flags("0" + std::string(48, '1'), std::string(11, '0'));
+        QCOMPARE(control->Settings().filterFlags, expected);
+        QCOMPARE(control->Settings().remoteName, remote);
+        QVERIFY(control->IsConnected());
+        QVERIFY(WaitUntil([&] { return target.Commands().size() >= 5; }));
+        QCOMPARE(target.CommandTexts().back(), ModuleCommand(expected.substr(0, 49)));
+
+        LoggerControl later(kStore);
+        later.Connect(0);
+        QCOMPARE(later.Settings().filterFlags, expected);
+        QCOMPARE(later.Settings().remoteName, remote);
+        // The profile file is named after the library holding the add-in, here this program.
+        QString profiles = QString::fromStdString(dir->File("config/Talvix/")) +
+                           QCoreApplication::applicationName().toLower() + ".ini";
+        QVERIFY2(QFileInfo::exists(profiles), qPrintable(profiles));
+    }
+
+    void screenshot() {
+        TraceTargetProcess target;
+        WriteProfiles("[Bring-up]\n[Quiet]\n[Roaming]\n");
+        QVERIFY(ConnectDialog(
+            target, {"", Flags(std::string(20, '1') + std::string(29, '0'), "00011110000"), true}));
+        SetProfileName("Quiet");
+        dialog->adjustSize();
+        // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab is
+        // only checked.
+        QString folder = qEnvironmentVariable("TALVIX_SCREENSHOT_DIR",
+                                              QString::fromStdString(dir->Path().string()));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(dialog->grab().save(folder + "/zeltotrace-setup.png"));
     }
 };
 
