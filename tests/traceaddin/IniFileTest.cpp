@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct ValueCase {
     std::optional<std::string> value;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << "[" << c.section << "] " << c.key;
+}
+
 class IniFileValue : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(IniFileValue, ComesFromTheFirstSectionOfThatExactName) {
@@ -57,6 +62,10 @@ struct SetCase {
     const char* key;
     std::string after;
 };
+
+void PrintTo(const SetCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IniFileSetValue : public testing::TestWithParam<SetCase> {};
 
