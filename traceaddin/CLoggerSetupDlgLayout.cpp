@@ -37,7 +37,6 @@ QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
 QPushButton* Button(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
 }
 
