@@ -45,8 +45,6 @@ class CLoggerSetupDlg : public QDialog, public ConnectionStateListener {
   private:
     void CreateControls();
     QGroupBox* CreateRemoteDetails();
-    QGroupBox* CreateMessagesInfo();
-    QGroupBox* CreateQueueInfo();
     QGroupBox* CreateModuleFilter();
     QGroupBox* CreateSeverityFilter();
     QGroupBox* CreateExtraFilters();

@@ -47,13 +47,29 @@ QProgressBar* Bar(const char* name, QWidget* parent) {
     return bar;
 }
 
+// A group of the two statistics the add-in shows as they stood at opening: a text and a bar.
+QGroupBox* InfoGroup(const char* title, const char* textLabel, QLineEdit* text,
+                     const char* barLabel, QProgressBar* bar, QWidget* parent) {
+    auto* group = new QGroupBox(title, parent);
+    auto* form = new QFormLayout(group);
+    form->addRow(textLabel, text);
+    form->addRow(barLabel, bar);
+    return group;
+}
+
 } // namespace
 
 void CLoggerSetupDlg::CreateControls() {
     // Created in the order of the keyboard's tab order.
     QGroupBox* remote = CreateRemoteDetails();
-    QGroupBox* messages = CreateMessagesInfo();
-    QGroupBox* queue = CreateQueueInfo();
+    messagesLostEdit_ = ReadOnlyEdit("messagesLost", this);
+    messagesRateBar_ = Bar("messagesRate", this);
+    QGroupBox* messages = InfoGroup("Messages Info", "Messages Lost:", messagesLostEdit_,
+                                    "Messages Rate:", messagesRateBar_, this);
+    queueSizeEdit_ = ReadOnlyEdit("queueSize", this);
+    queueUsedBar_ = Bar("queueUsed", this);
+    QGroupBox* queue =
+        InfoGroup("Queue Info", "Queue Size:", queueSizeEdit_, "Queue Used:", queueUsedBar_, this);
     QGroupBox* modules = CreateModuleFilter();
     QGroupBox* profiles = CreateProfiles();
     QGroupBox* severities = CreateSeverityFilter();
@@ -114,26 +130,6 @@ QGroupBox* CLoggerSetupDlg::CreateRemoteDetails() {
 
     connect(connectButton_, &QPushButton::clicked, this, &CLoggerSetupDlg::OnConnectButton);
     connect(autoReconnectCheck_, &QCheckBox::clicked, this, &CLoggerSetupDlg::OnAutoReconnect);
-    return group;
-}
-
-QGroupBox* CLoggerSetupDlg::CreateMessagesInfo() {
-    auto* group = new QGroupBox("Messages Info", this);
-    messagesLostEdit_ = ReadOnlyEdit("messagesLost", group);
-    messagesRateBar_ = Bar("messagesRate", group);
-    auto* form = new QFormLayout(group);
-    form->addRow("Messages Lost:", messagesLostEdit_);
-    form->addRow("Messages Rate:", messagesRateBar_);
-    return group;
-}
-
-QGroupBox* CLoggerSetupDlg::CreateQueueInfo() {
-    auto* group = new QGroupBox("Queue Info", this);
-    queueSizeEdit_ = ReadOnlyEdit("queueSize", group);
-    queueUsedBar_ = Bar("queueUsed", group);
-    auto* form = new QFormLayout(group);
-    form->addRow("Queue Size:", queueSizeEdit_);
-    form->addRow("Queue Used:", queueUsedBar_);
     return group;
 }
 

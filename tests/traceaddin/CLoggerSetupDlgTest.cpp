@@ -1,4 +1,5 @@
 #include "CLoggerSetupDlg.h"
+#include "DialogControls.h"
 #include "LoggerControl.h"
 #include "LoggerSetupDlgHost.h"
 #include "LoopbackServer.h"
@@ -59,17 +60,8 @@ class CLoggerSetupDlgTest : public QObject {
     Q_OBJECT
 
   private:
-    template <typename T> T* Control(const char* name) {
-        T* control = shown->findChild<T*>(name);
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-    void Click(const char* name) {
-        QAbstractButton* button = Control<QAbstractButton>(name);
-        QPoint point(qMin(8, button->width() / 2), button->height() / 2);
-        QTest::mouseClick(button, Qt::LeftButton, {}, point);
-    }
+    template <typename T> T* Control(const char* name) { return FindControl<T>(shown, name); }
+    void Click(const char* name) { ClickControl(shown, name); }
     void ClickFlag(int position) { Click(QString("flag%1").arg(position).toUtf8().constData()); }
     QString Status() { return Control<QLineEdit>("status")->text(); }
     QString ConnectCaption() { return Control<QPushButton>("connect")->text(); }

@@ -1,14 +1,12 @@
 #include "TraceTargetProcess.h"
 
+#include "ChildProcess.h"
+
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -18,23 +16,9 @@ constexpr const char* kCommand = "command ";
 } // namespace
 
 TraceTargetProcess::TraceTargetProcess(const std::vector<std::string>& arguments) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return;
     std::vector<std::string> all{ZELTO_SIM_TARGET_PATH, "--port", "0"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    log_ = out[0];
+    pid_ = SpawnWithOutputPipe(all, log_);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (pid_ > 0 && lines_.empty() && std::chrono::steady_clock::now() < end)
         ReadLog(100);
