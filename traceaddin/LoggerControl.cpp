@@ -198,6 +198,12 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
         Close();
     openError_.clear();
     openedByHost_ = true;
+    if (SeverityFlags(settings_.filterFlags).find('1') == std::string::npos)
+        PrintHeadlessNotice(("ZeltoTrace: every severity is turned off in the saved filters, so "
+                             "the target reports no trace lines (\"Severity Table\" in "
+                             "~/.config/Talvix/" +
+                             storeName_ + ".conf, or the setup dialog)")
+                                .c_str());
     SetAutoReconnect(settings_.autoReconnect, ReconnectIntervalMs);
     if (ThreadedSocket::Connect(remote->port, remote->host))
         return S_OK;

@@ -28,3 +28,8 @@ void ShowVersionWarning() {
     else
         QMetaObject::invokeMethod(app, &ShowBox, Qt::BlockingQueuedConnection);
 }
+
+void PrintHeadlessNotice(const char* text) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        std::fprintf(stderr, "%s\n", text);
+}
