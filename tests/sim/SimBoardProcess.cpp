@@ -1,13 +1,14 @@
 #include "SimBoardProcess.h"
 
-#include "ChildProcess.h"
-
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -26,14 +27,26 @@ std::string ReadLine(int fd) {
 } // namespace
 
 SimBoardProcess::SimBoardProcess(const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0)
+        return;
     std::vector<std::string> all{CORVANE_SIM_BOARD_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    int output = -1;
-    pid_ = SpawnWithOutputPipe(all, output);
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     if (pid_ > 0)
-        portPath_ = ReadLine(output);
-    if (output >= 0)
-        close(output);
+        portPath_ = ReadLine(out[0]);
+    close(out[0]);
 }
 
 SimBoardProcess::~SimBoardProcess() {

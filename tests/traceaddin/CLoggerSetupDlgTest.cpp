@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -45,6 +46,55 @@ std::string ModuleCommand(const std::string& flags) {
 std::vector<std::string> FilterCommands(const FilterFlags& flags) {
     return {SeverityCommand(flags.substr(49)), ModuleCommand(flags.substr(0, 49))};
 }
+
+// zelto-sim-target on a free port, and what its log shows.
+class SimTarget {
+  public:
+    struct Command {
+        std::string bytes; // as they arrived, in hex: "ff 02 00 35 31"
+        std::string text;  // "51"
+    };
+
+    explicit SimTarget(const TempDir& dir, std::vector<std::string> arguments = {})
+        : process_(dir.Path().string(), WithFreePort(std::move(arguments))) {}
+
+    int Port() const { return process_.Port(); }
+    std::string RemoteName() const { return "127.0.0.1:" + std::to_string(Port()); }
+    bool Logged(const std::string& text) const {
+        return process_.Log().find(text) != std::string::npos;
+    }
+    void Stop() { process_.Stop(); }
+
+    // The commands logged so far ("command HEX \"TEXT\"" each), in order of arrival.
+    std::vector<Command> Commands() const {
+        std::vector<Command> commands;
+        std::istringstream log(process_.Log());
+        std::string line;
+        const std::string start = "command ";
+        while (std::getline(log, line) && !log.eof()) {
+            std::size_t quote = line.find(" \"");
+            if (!line.starts_with(start) || quote == std::string::npos || !line.ends_with('"'))
+                continue;
+            commands.push_back({line.substr(start.size(), quote - start.size()),
+                                line.substr(quote + 2, line.size() - quote - 3)});
+        }
+        return commands;
+    }
+    std::vector<std::string> CommandTexts() const {
+        std::vector<std::string> texts;
+        for (const Command& command : Commands())
+            texts.push_back(command.text);
+        return texts;
+    }
+
+  private:
+    static std::vector<std::string> WithFreePort(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--port", "0"});
+        return arguments;
+    }
+
+    TraceTargetProcess process_;
+};
 
 // A port on which nothing listens: taken from the system, then given back.
 int ClosedPort() {
@@ -106,7 +156,7 @@ class CLoggerSetupDlgTest : public QObject {
     }
     // Opens the dialog on the target and connects; true once the greeting and the filters
     // have arrived.
-    bool ConnectDialog(TraceTargetProcess& target, const ZeltoSettings& settings = {}) {
+    bool ConnectDialog(SimTarget& target, const ZeltoSettings& settings = {}) {
         OpenDialog({target.RemoteName(), settings.filterFlags, settings.autoReconnect});
         Click("connect");
         return WaitUntil([&] { return target.Commands().size() >= 3; });
@@ -357,13 +407,13 @@ class CLoggerSetupDlgTest : public QObject {
     }
 
     void connectingGreetsAndSendsTheFiltersThenDisconnectingSaysGoodbye() {
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         QVERIFY(target.Port() > 0);
         FilterFlags flags = Flags(std::string(48, '0') + "1", "00110000001");
         QVERIFY(ConnectDialog(target, {"", flags, false}));
         QCOMPARE(Status(), QString("Connected!"));
         QCOMPARE(ConnectCaption(), QString("&Disconnect"));
-        std::vector<TraceTargetProcess::Command> commands = target.Commands();
+        std::vector<SimTarget::Command> commands = target.Commands();
         QCOMPARE(target.CommandTexts(),
                  (std::vector<std::string>{"51", SeverityCommand("00110000001"),
                                            ModuleCommand(flags.substr(0, 49))}));
@@ -401,7 +451,7 @@ class CLoggerSetupDlgTest : public QObject {
         QFETCH(QString, control);
         QFETCH(QString, modules);
         QFETCH(QString, severities);
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         std::string startModules = QString("01").repeated(25).left(49).toStdString();
         QVERIFY(ConnectDialog(target, {"", Flags(startModules, "10101010101"), false}));
         Click(control.toUtf8().constData());
@@ -427,7 +477,7 @@ class CLoggerSetupDlgTest : public QObject {
     void okSendsTheFiltersAndCancelSendsNothing() {
         QFETCH(QString, button);
         QFETCH(bool, sends);
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         QVERIFY(ConnectDialog(target));
         Control<QLineEdit>("remoteName")->setText("elsewhere");
         Click(button.toUtf8().constData());
@@ -442,7 +492,7 @@ class CLoggerSetupDlgTest : public QObject {
     void openingWhileConnectedShowsItAndSendsNothing() {
         // No version message: one arriving while the dialog is open would count as news of
         // the connection.
-        TraceTargetProcess target({"--protocol-version", "0"});
+        SimTarget target(*dir, {"--protocol-version", "0"});
         QVERIFY(control->ThreadedSocket::Connect(target.Port(), "127.0.0.1"));
         QVERIFY(WaitUntil([&] { return target.Logged("client connected"); }));
         OpenDialog();
@@ -453,7 +503,7 @@ class CLoggerSetupDlgTest : public QObject {
     }
 
     void aTargetClosingTheConnectionShowsOnTheDialog() {
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         QVERIFY(ConnectDialog(target));
         target.Stop();
         QTRY_COMPARE(Status(), QString("Disconnected!"));
@@ -473,7 +523,7 @@ class CLoggerSetupDlgTest : public QObject {
     // SetupDialog on a first start: the defaults, then a connection, a filter change and
     // Cancel. The filters already sent stay the object's and are saved; the link stays up.
     void setupDialogKeepsWhatTheDialogSentHoweverItCloses() {
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         QCOMPARE(control->Connect(0), S_OK);
         QCOMPARE(control->Settings().remoteName, std::string("127.0.0.1"));
         QCOMPARE(control->Settings().filterFlags,
@@ -508,7 +558,7 @@ class CLoggerSetupDlgTest : public QObject {
     }
 
     void screenshot() {
-        TraceTargetProcess target;
+        SimTarget target(*dir);
         WriteProfiles("[Bring-up]\n[Quiet]\n[Roaming]\n");
         QVERIFY(ConnectDialog(
             target, {"", Flags(std::string(20, '1') + std::string(29, '0'), "00011110000"), true}));
