@@ -1,6 +1,7 @@
 #include "TextConversion.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,13 @@ std::size_t SequenceLength(const unsigned char* s, std::size_t left) {
 
 bool IsUtf8(const unsigned char* s, std::size_t length) {
     std::size_t i = 0;
+    // Trace texts are mostly ASCII: eight bytes at a time while no high bit is set.
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    for (std::uint64_t word = 0; i + 8 <= length; i += 8) {
+        std::memcpy(&word, s + i, 8);
+        if (word & HighBits)
+            break;
+    }
     while (i < length) {
         if (s[i] < 0x80) {
             ++i;
