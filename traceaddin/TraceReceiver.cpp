@@ -113,9 +113,9 @@ void TraceReceiver::DispatchTraceLine(std::size_t size) {
     int severity = body_[1];
     int module = body_[2];
     const char* text = reinterpret_cast<const char*>(body_.data() + TraceLineFields);
-    std::size_t length = strnlen(text, size - TraceLineFields);
-    body_[TraceLineFields + length] = 0;
+    body_[size] = 0;
     bool named = severity >= 1 && severity <= HighestNamedSeverity && module < ModuleCount;
     std::string_view moduleName = named ? ModuleNames[module] : "";
-    sink_.OnTraceLine(severity, moduleName, TextAsUtf8(text, length, converted_.data()));
+    sink_.OnTraceLine(severity, moduleName,
+                      TextAsUtf8(text, size - TraceLineFields, converted_.data()));
 }
