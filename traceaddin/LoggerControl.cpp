@@ -238,7 +238,9 @@ HRESULT LoggerControl::GetStatusText(BSTR* strStatus) {
 }
 
 void LoggerControl::OnDataReceived(const std::uint8_t* bytes, std::size_t count) {
+    chunkSinks_ = connectionPoint_.Sinks();
     receiver_.OnDataReceived(bytes, count);
+    chunkSinks_.reset();
 }
 
 void LoggerControl::OnStateChanged(LinkState newState) {
@@ -253,7 +255,8 @@ void LoggerControl::OnStateChanged(LinkState newState) {
 }
 
 void LoggerControl::OnTraceLine(int severity, std::string_view moduleName, std::string_view text) {
-    connectionPoint_.FireAddLog(static_cast<std::int16_t>(severity), moduleName, text);
+    SinkConnectionPoint::FireAddLog(chunkSinks_, static_cast<std::int16_t>(severity), moduleName,
+                                    text);
 }
 
 void LoggerControl::OnProtocolVersion(int version) {

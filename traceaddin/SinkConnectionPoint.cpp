@@ -60,7 +60,7 @@ HRESULT SinkConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
 }
 
 HRESULT SinkConnectionPoint::Unadvise(DWORD dwCookie) {
-    std::shared_ptr<const Slots> old;
+    SinkList old;
     std::lock_guard lock(mutex_);
     if (dwCookie == 0 || dwCookie > slots_->size() || !(*slots_)[dwCookie - 1])
         return CONNECT_E_NOCONNECTION;
@@ -71,25 +71,24 @@ HRESULT SinkConnectionPoint::Unadvise(DWORD dwCookie) {
 }
 
 void SinkConnectionPoint::UnadviseAll() {
-    std::shared_ptr<const Slots> old;
+    SinkList old;
     std::lock_guard lock(mutex_);
     old = std::exchange(slots_, std::make_shared<const Slots>());
 }
 
-std::shared_ptr<const SinkConnectionPoint::Slots> SinkConnectionPoint::Snapshot() const {
+SinkConnectionPoint::SinkList SinkConnectionPoint::Sinks() const {
     std::lock_guard lock(mutex_);
     return slots_;
 }
 
-void SinkConnectionPoint::FireAddLog(std::int16_t level, std::string_view filePath,
-                                     std::string_view text) {
+void SinkConnectionPoint::FireAddLog(const SinkList& sinks, std::int16_t level,
+                                     std::string_view filePath, std::string_view text) {
     VARIANT empty;
     VariantInit(&empty);
     // [in] strings belong to the caller; sinks only read them.
     BSTR path = const_cast<char*>(filePath.data());
     BSTR line = const_cast<char*>(text.data());
-    std::shared_ptr<const Slots> slots = Snapshot();
-    for (const auto& slot : *slots) {
+    for (const auto& slot : *sinks) {
         if (!slot)
             continue;
         _ILoggerControlEvents* sink = slot->sink;

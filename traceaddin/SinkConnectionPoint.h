@@ -13,23 +13,6 @@
 // the host advises on its own: firing walks a snapshot of the slots, which keeps its sinks
 // alive until the walk ends.
 class SinkConnectionPoint final : public IConnectionPoint {
-  public:
-    explicit SinkConnectionPoint(IConnectionPointContainer& container) : container_(container) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetConnectionInterface(IID* pIID) override;
-    HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
-    HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
-    HRESULT Unadvise(DWORD dwCookie) override;
-
-    // Calls AddLog of every sink directly through its function table; results are ignored.
-    void FireAddLog(std::int16_t level, std::string_view filePath, std::string_view text);
-    // Releases every sink.
-    void UnadviseAll();
-
-  private:
     // One sink reference, released when the last slot list holding it goes.
     struct SinkReference {
         explicit SinkReference(_ILoggerControlEvents* s) : sink(s) {}
@@ -40,9 +23,33 @@ class SinkConnectionPoint final : public IConnectionPoint {
     };
     using Slots = std::vector<std::shared_ptr<SinkReference>>;
 
-    std::shared_ptr<const Slots> Snapshot() const;
+  public:
+    // The slots as they stand, kept alive while the list is held.
+    using SinkList = std::shared_ptr<const Slots>;
 
+    explicit SinkConnectionPoint(IConnectionPointContainer& container) : container_(container) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetConnectionInterface(IID* pIID) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+    HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+    HRESULT Unadvise(DWORD dwCookie) override;
+
+    SinkList Sinks() const;
+    // Calls AddLog of every sink in the list directly through its function table; results are
+    // ignored.
+    static void FireAddLog(const SinkList& sinks, std::int16_t level, std::string_view filePath,
+                           std::string_view text);
+    void FireAddLog(std::int16_t level, std::string_view filePath, std::string_view text) {
+        FireAddLog(Sinks(), level, filePath, text);
+    }
+    // Releases every sink.
+    void UnadviseAll();
+
+  private:
     IConnectionPointContainer& container_;
     mutable std::mutex mutex_;
-    std::shared_ptr<const Slots> slots_ = std::make_shared<const Slots>();
+    SinkList slots_ = std::make_shared<const Slots>();
 };

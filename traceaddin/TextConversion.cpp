@@ -1,6 +1,7 @@
 #include "TextConversion.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -34,11 +35,27 @@ bool IsUtf8(const unsigned char* s, std::size_t length) {
     return true;
 }
 
+// Trace texts are mostly plain ASCII: eight bytes at a time, the bytes before the first word
+// holding a NUL or a high bit.
+std::size_t AsciiPrefix(const unsigned char* s, std::size_t size) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 8 <= size; i += 8) {
+        std::memcpy(&word, s + i, 8);
+        if ((word & HighBits) || ((word - Ones) & ~word & HighBits))
+            break;
+    }
+    return i;
+}
+
 } // namespace
 
-std::string_view TextAsUtf8(const char* text, std::size_t length, char* out) {
+std::string_view TextAsUtf8(const char* text, std::size_t size, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (IsUtf8(bytes, length))
+    std::size_t plain = AsciiPrefix(bytes, size);
+    std::size_t length = plain + strnlen(text + plain, size - plain);
+    if (IsUtf8(bytes + plain, length - plain))
         return {text, length};
     char* end = out;
     for (std::size_t i = 0; i < length; ++i) {

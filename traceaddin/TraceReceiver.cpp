@@ -22,6 +22,8 @@ void TraceReceiver::OnDataReceived(const std::uint8_t* bytes, std::size_t count)
     while (left > 0) {
         switch (phase_) {
         case WaitingForFrame:
+            if (TakeWholeFrame(bytes, left))
+                break;
             ++bytes;
             --left;
             phase_ = ReadingLength;
@@ -35,6 +37,20 @@ void TraceReceiver::OnDataReceived(const std::uint8_t* bytes, std::size_t count)
             break;
         }
     }
+}
+
+// A frame that lies wholly in the chunk is taken in one step (the common case).
+bool TraceReceiver::TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left) {
+    if (left < 3)
+        return false;
+    std::size_t length = bytes[1] | static_cast<std::size_t>(bytes[2]) << 8;
+    if (length == 0 || length > BodySize || left < 3 + length)
+        return false;
+    std::memcpy(body_.data(), bytes + 3, length);
+    bytes += 3 + length;
+    left -= 3 + length;
+    Dispatch(length);
+    return true;
 }
 
 void TraceReceiver::TakeLength(const std::uint8_t*& bytes, std::size_t& left) {
@@ -97,9 +113,9 @@ void TraceReceiver::DispatchTraceLine(std::size_t size) {
     int severity = body_[1];
     int module = body_[2];
     const char* text = reinterpret_cast<const char*>(body_.data() + TraceLineFields);
-    std::size_t length = strnlen(text, size - TraceLineFields);
-    body_[TraceLineFields + length] = 0;
+    body_[size] = 0;
     bool named = severity >= 1 && severity <= HighestNamedSeverity && module < ModuleCount;
     std::string_view moduleName = named ? ModuleNames[module] : "";
-    sink_.OnTraceLine(severity, moduleName, TextAsUtf8(text, length, converted_.data()));
+    sink_.OnTraceLine(severity, moduleName,
+                      TextAsUtf8(text, size - TraceLineFields, converted_.data()));
 }

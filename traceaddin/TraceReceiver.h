@@ -32,6 +32,7 @@ class TraceReceiver {
     void SetProtocolVersion(int version) { protocolVersion_ = version; }
 
   private:
+    bool TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left);
     void TakeLength(const std::uint8_t*& bytes, std::size_t& left);
     void TakeBody(const std::uint8_t*& bytes, std::size_t& left);
     void Dispatch(std::size_t size);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct LoggedLine {
     std::string module;
     std::string text;
     bool operator==(const LoggedLine&) const = default;
+    friend void PrintTo(const LoggedLine& line, std::ostream* out) {
+        *out << "{" << line.level << ", \"" << line.module << "\", \"" << line.text << "\"}";
+    }
 };
 
 // A host's event sink that records every AddLog; AddLog may come from the link's thread.

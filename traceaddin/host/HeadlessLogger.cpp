@@ -1,5 +1,6 @@
 #include "HeadlessLogger.h"
 
+#include "LineOutput.h"
 #include "LoggerHost.h"
 #include "StopSignals.h"
 
@@ -7,21 +8,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
-
-// Called from the add-in's thread as well as the main one.
-void PrintLine(int level, std::string_view module, std::string_view text) {
-    char number[16];
-    int length = std::snprintf(number, sizeof number, "%d\t", level);
-    flockfile(stdout);
-    fwrite_unlocked(number, 1, static_cast<std::size_t>(length), stdout);
-    fwrite_unlocked(module.data(), 1, module.size(), stdout);
-    putc_unlocked('\t', stdout);
-    fwrite_unlocked(text.data(), 1, text.size(), stdout);
-    putc_unlocked('\n', stdout);
-    funlockfile(stdout);
-}
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "zelto-logger: %s\n", text.c_str());
@@ -30,7 +20,10 @@ void Complain(const std::string& text) {
 } // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-    LoggerHost host(PrintLine);
+    LineOutput output(STDOUT_FILENO);
+    LoggerHost host([&output](int level, std::string_view module, std::string_view text) {
+        output.Write(level, module, text);
+    });
     std::vector<std::string> problems;
     host.LoadRegistered(problems);
     for (const std::string& problem : problems)
@@ -58,6 +51,10 @@ int RunHeadless(const HeadlessOptions& options) {
         QCoreApplication::exec();
     }
     host.Stop();
-    std::fflush(stdout);
+    if (!output.Flush()) {
+        Complain(std::string("cannot write the log lines to standard output: ") +
+                 std::strerror(output.Error()));
+        status = 1;
+    }
     return status;
 }

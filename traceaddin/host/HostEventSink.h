@@ -2,7 +2,6 @@
 
 #include <zeltotrace/LoggerControl.h>
 
-#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -16,8 +15,9 @@ class HostEventSink final : public _ILoggerControlEvents {
     explicit HostEventSink(LineHandler onLine) : onLine_(std::move(onLine)) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override { return --references_; }
+    // The sink lives as long as the host's add-ins: references do not decide its life.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
     HRESULT GetTypeInfoCount(std::uint32_t* pctinfo) override;
     HRESULT GetTypeInfo(std::uint32_t, LCID, void**) override { return DISP_E_BADINDEX; }
     HRESULT GetIDsOfNames(REFIID, const char**, std::uint32_t, LCID, DISPID*) override {
@@ -44,6 +44,4 @@ class HostEventSink final : public _ILoggerControlEvents {
 
   private:
     LineHandler onLine_;
-    // The sink lives as long as the host's add-in; the count only answers the protocol.
-    std::atomic<ULONG> references_{1};
 };
