@@ -68,15 +68,14 @@ class LoggerControl final : public ILoggerControl,
     void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) override;
     void OnProtocolVersion(int version) override;
     HRESULT InvokeMethod(DISPID dispIdMember, DISPPARAMS& params, VARIANT* result);
+    // False when no setup dialog is open.
+    bool ReportToSetupDialog(LinkState state, int protocolVersion);
 
     std::atomic<ULONG> references_{1};
     std::string storeName_;
     ZeltoSettings settings_;
     TraceReceiver receiver_{*this};
     SinkConnectionPoint connectionPoint_{*this};
-    // False when no setup dialog is open.
-    bool ReportToSetupDialog(LinkState state, int protocolVersion);
-
     std::atomic<ConnectionStateListener*> setupDialog_{nullptr};
     std::atomic<std::thread::id> setupDialogThread_{};
     std::mutex setupDialogMutex_;
