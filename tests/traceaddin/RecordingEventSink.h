@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zeltotrace/LoggerControl.h>
+#include "LoggerEventsBase.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +23,7 @@ struct LoggedLine {
 
 // A host's event sink that records every AddLog; AddLog may come from the link's thread.
 // All sinks of a test may share one journal, which shows the order across sinks.
-class RecordingEventSink final : public _ILoggerControlEvents {
+class RecordingEventSink final : public LoggerEventsBase {
   public:
     struct Journal {
         std::mutex mutex;
@@ -35,26 +35,8 @@ class RecordingEventSink final : public _ILoggerControlEvents {
                                 std::shared_ptr<Journal> journal = std::make_shared<Journal>())
         : name_(std::move(name)), journal_(std::move(journal)) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__ILoggerControlEvents) {
-            *ppv = static_cast<_ILoggerControlEvents*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override { return --references_; }
-    HRESULT GetTypeInfoCount(std::uint32_t*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(std::uint32_t, LCID, void**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, const char**, std::uint32_t, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT Invoke(DISPID, REFIID, LCID, std::uint16_t, DISPPARAMS*, VARIANT*, void*,
-                   std::uint32_t*) override {
-        return E_NOTIMPL;
-    }
     HRESULT AddLog(std::int32_t nLogID, std::int16_t nLevel, std::int32_t nFormatID,
                    std::int32_t nFileID, BSTR strFilePath, std::int16_t nLine, BSTR strText,
                    VARIANT varData) override {
@@ -66,17 +48,6 @@ class RecordingEventSink final : public _ILoggerControlEvents {
         journal_->changed.notify_all();
         return failing_ ? E_FAIL : S_OK;
     }
-    HRESULT MapFileID(std::int32_t, BSTR) override { return S_OK; }
-    HRESULT MapFormatID(std::int32_t, BSTR, std::int32_t, BSTR, std::int16_t) override {
-        return S_OK;
-    }
-    HRESULT LogEnable(VARIANT_BOOL) override { return S_OK; }
-    HRESULT TriggerStart(std::int32_t) override { return S_OK; }
-    HRESULT TriggerStop(std::int32_t, BSTR) override { return S_OK; }
-    HRESULT Refresh() override { return S_OK; }
-    HRESULT ClearAllInternalMaps() override { return S_OK; }
-    HRESULT SetColumns(VARIANT, VARIANT) override { return S_OK; }
-    HRESULT MapFormatIDStringTables(std::int32_t, std::int16_t, VARIANT) override { return S_OK; }
 
     std::vector<LoggedLine> Lines() {
         std::lock_guard lock(journal_->mutex);
