@@ -175,6 +175,20 @@ TEST_F(TraceLinkTest, WithoutAutoReconnectAPeerCloseLeavesTheLinkDown) {
     EXPECT_EQ(control_->Send("x", 1), 0);
 }
 
+TEST_F(TraceLinkTest, ASendWhileDownWithAutoReconnectTriesOnceAtOnce) {
+    int port = ClosedPort();
+    ThreadedSocket link;
+    EXPECT_FALSE(link.Connect(port, "127.0.0.1"));
+    EXPECT_EQ(link.Send("a", 1), 0) << "without auto-reconnect nothing is tried";
+    link.SetAutoReconnect(true, 60000);
+    EXPECT_EQ(link.Send("b", 1), 0) << "the target is still away";
+    LoopbackServer back(AF_INET, port);
+    ASSERT_TRUE(back.Listening());
+    EXPECT_EQ(link.Send("c", 1), 1);
+    ASSERT_TRUE(back.Accept());
+    EXPECT_EQ(back.Received(1), "c");
+}
+
 // A link whose connection thread disconnects it from inside a receive.
 class SelfDisconnectingSocket : public ThreadedSocket {
   public:
