@@ -73,10 +73,11 @@ bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions
             options.help = true;
             return true;
         }
-        if (name == "--loop" || name == "--timestamps" || name == "--once") {
-            (name == "--loop"   ? options.loopScript
-             : name == "--once" ? options.once
-                                : options.timestamps) = true;
+        if (bool* flag = name == "--loop"         ? &options.loopScript
+                         : name == "--timestamps" ? &options.timestamps
+                         : name == "--once"       ? &options.once
+                                                  : nullptr) {
+            *flag = true;
             continue;
         }
         if (!IsKnownValueOption(name)) {

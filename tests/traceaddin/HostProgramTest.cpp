@@ -83,6 +83,19 @@ TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
     EXPECT_EQ(out.back(), '\n') << "the last line is complete";
 }
 
+TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    std::vector<std::string> argv{ZELTO_LOGGER_PATH, "--headless",
+                                  "--open",          "127.0.0.1:" + std::to_string(target.Port()),
+                                  "--seconds",       "1"};
+    BackgroundProcess logger(argv, "/dev/full", ErrPath(), Environment());
+    EXPECT_EQ(logger.WaitForExit(std::chrono::seconds(10)), 1);
+    EXPECT_EQ(Err(), "zelto-logger: cannot write the log lines to standard output: No space left "
+                     "on device\n");
+}
+
 TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
     SaveAllSeverities();
     struct Case {

@@ -8,7 +8,11 @@
 #include "TraceFrames.h"
 #include "ZeltoStoreFixture.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -173,6 +177,72 @@ TEST_F(TraceLinkTest, WithoutAutoReconnectAPeerCloseLeavesTheLinkDown) {
     WaitUntil([] { return false; }, 200);
     EXPECT_FALSE(control_->IsConnected());
     EXPECT_EQ(control_->Send("x", 1), 0);
+}
+
+TEST_F(TraceLinkTest, ASendWhileDownWithAutoReconnectTriesOnceAtOnce) {
+    int port = ClosedPort();
+    ThreadedSocket link;
+    EXPECT_FALSE(link.Connect(port, "127.0.0.1"));
+    EXPECT_EQ(link.Send("a", 1), 0) << "without auto-reconnect nothing is tried";
+    link.SetAutoReconnect(true, 60000);
+    EXPECT_EQ(link.Send("b", 1), 0) << "the target is still away";
+    LoopbackServer back(AF_INET, port);
+    ASSERT_TRUE(back.Listening());
+    EXPECT_EQ(link.Send("c", 1), 1);
+    ASSERT_TRUE(back.Accept());
+    EXPECT_EQ(back.Received(1), "c");
+}
+
+// The numbered debug lines of a connect and a disconnect, collected from every thread.
+std::mutex debugMutex;
+std::vector<std::string> debugLines;
+
+void CollectDebugLine(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (std::string(context.category) != "talvix.zeltotrace.link")
+        return;
+    std::lock_guard lock(debugMutex);
+    debugLines.push_back(text.toStdString());
+}
+
+TEST_F(TraceLinkTest, ConnectAndDisconnectWriteTheirNumberedDebugLines) {
+    QLoggingCategory::setFilterRules("talvix.zeltotrace.link.debug=true");
+    QtMessageHandler previous = qInstallMessageHandler(CollectDebugLine);
+    {
+        ThreadedSocket link;
+        ASSERT_TRUE(link.Connect(server_.Port(), "127.0.0.1"));
+        ASSERT_TRUE(server_.Accept());
+        link.Disconnect();
+        // Arming the reconnect timer has a line of its own.
+        link.SetAutoReconnect(true, 60000);
+        link.ReconnectTick(false);
+        link.SetAutoReconnect(false, 0);
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("talvix.zeltotrace.link.debug=false");
+
+    std::lock_guard lock(debugMutex);
+    auto at = [](const std::string& step) {
+        auto found = std::find_if(debugLines.begin(), debugLines.end(), [&](const std::string& l) {
+            return l.find(step) != std::string::npos;
+        });
+        EXPECT_NE(found, debugLines.end()) << step;
+        return found - debugLines.begin();
+    };
+    EXPECT_EQ(debugLines.front().substr(0, 3), "[0x");
+    EXPECT_LT(at("] 01. ConnectFromANewThread: Creating thread"),
+              at("] 02. ConnectFromANewThread: Waiting for connection"));
+    EXPECT_LT(at("] 03. DoConnectionThread: Attaching"), at("] 04. DoConnectionThread: SetEvent"));
+    EXPECT_LT(at("] 04. DoConnectionThread: SetEvent"),
+              at("] 06: ConnectFromANewThread: Connected"));
+    EXPECT_LT(at("] 04. DoConnectionThread: SetEvent"), at("] 05: DoConnectionThread: Waiting..."));
+    EXPECT_LT(at("] 10. Disconnect: SetEvent"),
+              at("] 11. Disconnect: Waiting for thread to exit..."));
+    EXPECT_LT(at("] 11. Disconnect: Waiting for thread to exit..."),
+              at("] 13. DoConnectionThread: Finished"));
+    EXPECT_LT(at("] 12. DoConnectionThread: Disconnecting..."),
+              at("] 13. DoConnectionThread: Finished"));
+    EXPECT_LT(at("] 13. DoConnectionThread: Finished"), at("] 14. Disconnect: Finished"));
+    EXPECT_LT(at("] 14. Disconnect: Finished"), at("Settings Timer..."));
 }
 
 // A link whose connection thread disconnects it from inside a receive.
