@@ -86,9 +86,31 @@ kill -TERM $target
 wait $target
 cd ..
 
+# ZeltoTrace: the simulated trace target and zelto-logger without a window. The add-in's
+# registration and settings go to a scratch folder; the saved filters let severities 1 to 7
+# through (the add-in's default lets none).
+export XDG_CONFIG_HOME="$out/config"
+mkdir -p "$XDG_CONFIG_HOME/Talvix"
+printf '[Zelto%%20IP]\nSeverity%%20Table=11111110000\n' > "$XDG_CONFIG_HOME/Talvix/libzeltotrace.conf"
+build/sim/tracetarget/zelto-sim-target --rate 4 > "$out/target.log" &
+target=$!
+for _ in $(seq 50); do grep -q '^listening' "$out/target.log" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^listening on port //p' "$out/target.log")
+logger=build/traceaddin/zelto-logger
+show "Registering the ZeltoTrace add-in for the logger" \
+    "$logger --headless --register build/traceaddin/libzeltotrace.so --list"
+show "Three seconds of trace lines from the simulated target (level, module, text)" \
+    "$logger --headless --open 127.0.0.1:$port --seconds 3"
+show "What the target received: the greeting, the filters and the goodbye" \
+    "grep -E '^(command|filters)' $out/target.log | cut -c1-100"
+kill -TERM $target
+wait $target
+unset XDG_CONFIG_HOME
+
 echo
 echo "The dialog: build/transform/trellon (needs a display: a desktop, or ssh -X from one;"
 echo "  a bare xvfb-run shows the window to nobody)."
+echo "ZeltoTrace's window: build/traceaddin/zelto-logger --open HOST[:PORT] (a display is needed)."
 cat <<'EOF'
 Corvane's dialog against a simulated board (a display is needed, as for Trellon's):
   build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --link /tmp/corvane-board &

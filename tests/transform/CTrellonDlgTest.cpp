@@ -1,5 +1,6 @@
 #include "CTrellonDlg.h"
 #include "BtsFixture.h"
+#include "DialogControls.h"
 #include "TempDir.h"
 #include "TrellonDialogHost.h"
 
@@ -58,17 +59,9 @@ class CTrellonDlgTest : public QObject {
 
   private:
     template <typename T> T* Control(const char* name) {
-        T* control = dialog->findChild<T*>(name);
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
+        return FindControl<T>(dialog.get(), name);
     }
-    // Clicks near the left edge, where a radio button or check box has its indicator.
-    void Click(const char* name) {
-        QAbstractButton* button = Control<QAbstractButton>(name);
-        QPoint point(qMin(8, button->width() / 2), button->height() / 2);
-        QTest::mouseClick(button, Qt::LeftButton, {}, point);
-    }
+    void Click(const char* name) { ClickControl(dialog.get(), name); }
     QString Preview() { return Control<QPlainTextEdit>("preview")->toPlainText(); }
     QString ScriptPath() { return Control<QLineEdit>("scriptPath")->text(); }
     void ChooseInitScript() {

@@ -1,0 +1,38 @@
+// Reads arbitrary bytes as a profile file, then changes the first profile it lists; the text
+// must read back as it was written and every change must be seen by the next read.
+#include "FuzzInputFile.h"
+#include "IniFile.h"
+#include "ProfileStore.h"
+
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string path = WriteFuzzInput("fuzz_profile_ini", data, size);
+    if (path.empty())
+        return 0;
+    ProfileStore store;
+    store.Load(path);
+    Check(store.Names().size() <= ProfileStore::kMaxProfiles);
+    std::remove(path.c_str());
+
+    IniFile file = IniFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string text = file.Text();
+    Check(IniFile::Parse(text).Text() == text);
+    std::vector<std::string> names = file.SectionNames();
+    if (names.empty())
+        return 0;
+    file.SetValue(names.front(), "ModuleFlag", "101");
+    IniFile changed = IniFile::Parse(file.Text());
+    Check(changed.Value(names.front(), "ModuleFlag") == "101");
+    Check(changed.RemoveSection(names.front()) && !changed.HasSection(names.front()));
+    return 0;
+}

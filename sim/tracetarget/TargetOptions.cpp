@@ -1,0 +1,127 @@
+#include "TargetOptions.h"
+
+#include "OptionNumber.h"
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr unsigned long MaxRate = 10000000;
+constexpr unsigned long MaxLineLength = 60000;
+
+const std::pair<const char*, TargetFault> FaultNames[] = {
+    {"close-mid-frame", TargetFault::CloseMidFrame}, {"garbage", TargetFault::Garbage},
+    {"zero-length", TargetFault::ZeroLength},        {"oversized", TargetFault::Oversized},
+    {"byte-per-write", TargetFault::BytePerWrite},   {"stall", TargetFault::Stall}};
+
+bool ParseFault(const std::string& text, TargetFault& fault) {
+    for (const auto& [name, value] : FaultNames)
+        if (text == name) {
+            fault = value;
+            return true;
+        }
+    return false;
+}
+
+bool TakeValue(const std::string& name, const std::string& value, TargetOptions& options) {
+    auto number = [&](auto& field, unsigned long limit) {
+        std::optional<unsigned long> parsed = ParseOptionNumber(value, limit);
+        if (parsed)
+            field = static_cast<std::remove_reference_t<decltype(field)>>(*parsed);
+        return parsed.has_value();
+    };
+    if (name == "--port")
+        return number(options.port, 65535);
+    if (name == "--bind")
+        return !(options.bindAddress = value).empty();
+    if (name == "--protocol-version")
+        return number(options.protocolVersion, 255);
+    if (name == "--script")
+        return !(options.scriptPath = value).empty();
+    if (name == "--rate")
+        return number(options.rate, MaxRate);
+    if (name == "--count")
+        return number(options.count, ~0ul);
+    if (name == "--statistics-ms")
+        return number(options.statisticsMs, 3600000);
+    if (name == "--line-length")
+        return number(options.lineLength, MaxLineLength);
+    if (name == "--fault")
+        return ParseFault(value, options.fault);
+    if (name == "--fault-after")
+        return number(options.faultAfter, ~0ul);
+    return false;
+}
+
+bool IsKnownValueOption(const std::string& name) {
+    for (const char* known :
+         {"--port", "--bind", "--protocol-version", "--script", "--rate", "--count",
+          "--statistics-ms", "--line-length", "--fault", "--fault-after"})
+        if (name == known)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions& options,
+                        std::string& error) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (bool* flag = name == "--loop"         ? &options.loopScript
+                         : name == "--timestamps" ? &options.timestamps
+                         : name == "--once"       ? &options.once
+                                                  : nullptr) {
+            *flag = true;
+            continue;
+        }
+        if (!IsKnownValueOption(name)) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (i + 1 == arguments.size()) {
+            error = name + " needs a value";
+            return false;
+        }
+        if (!TakeValue(name, arguments[++i], options)) {
+            error = "bad value \"" + arguments[i] + "\" for " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* TargetUsage() {
+    return "Usage: zelto-sim-target [options]\n"
+           "A simulated WLAN driver trace service on a TCP port. Prints \"listening on port N\"\n"
+           "first, then every connection and every command it receives, and serves one\n"
+           "client at a time until SIGTERM or SIGINT. It applies the module and severity\n"
+           "filters it receives to the lines it sends.\n"
+           "\n"
+           "  --port N              TCP port (default 0: a free one, printed)\n"
+           "  --bind ADDRESS        address to listen on (default 127.0.0.1; :: for all)\n"
+           "  --protocol-version N  version message sent on connect (default 4; 0: none)\n"
+           "  --script FILE         send the lines of FILE (\"SEVERITY MODULE TEXT\" each;\n"
+           "                        # starts a remark) instead of generated ones\n"
+           "  --loop                start the script again at its end\n"
+           "  --rate N              trace lines per second (default 20; 0: as fast as possible)\n"
+           "  --count N             close the connection after N lines (default: no limit)\n"
+           "  --statistics-ms N     a statistics message every N ms (default 1000; 0: none)\n"
+           "  --line-length N       pad generated texts to N characters\n"
+           "  --timestamps          start each text with the send time (CLOCK_MONOTONIC, ns)\n"
+           "  --once                serve one client, then exit\n"
+           "  --fault FAULT         misbehave, for tests; FAULT is one of\n"
+           "      close-mid-frame     after --fault-after lines, half a frame and close\n"
+           "      garbage             after --fault-after lines, 64 random bytes\n"
+           "      zero-length         an empty frame before every line\n"
+           "      oversized           after --fault-after lines, a 2000-byte trace body\n"
+           "      byte-per-write      every byte written on its own\n"
+           "      stall               after --fault-after lines, stop sending and reading\n"
+           "  --fault-after N       lines before the fault (default 5)\n"
+           "  --help                this text\n";
+}

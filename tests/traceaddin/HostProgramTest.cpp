@@ -1,0 +1,141 @@
+// zelto-logger as a user runs it: registering the add-in, headless output from the simulated
+// target, a clean end at Ctrl-C, and what it says when something is missing.
+#include "BackgroundProcess.h"
+#include "TempDir.h"
+#include "TraceTargetProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class HostProgramTest : public ::testing::Test {
+  protected:
+    // The program's settings and registrations live in the test's folder.
+    std::vector<std::string> Environment() const {
+        return {"XDG_CONFIG_HOME=" + config_.Path().string(), "HOME=" + config_.Path().string()};
+    }
+    int Run(const std::vector<std::string>& arguments, int seconds = 10) {
+        std::vector<std::string> argv{ZELTO_LOGGER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        BackgroundProcess logger(argv, OutPath(), ErrPath(), Environment());
+        return logger.WaitForExit(std::chrono::seconds(seconds));
+    }
+    std::unique_ptr<BackgroundProcess> Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{ZELTO_LOGGER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<BackgroundProcess>(argv, OutPath(), ErrPath(), Environment());
+    }
+    // Saves the add-in's filters with every severity on, as the setup dialog would.
+    void SaveAllSeverities() {
+        std::filesystem::create_directories(config_.Path() / "Talvix");
+        WriteWholeFile(config_.File("Talvix/libzeltotrace.conf"),
+                       "[Zelto%20IP]\nSeverity%20Table=11111111111\n");
+    }
+    std::string OutPath() const { return work_.File("out.txt"); }
+    std::string ErrPath() const { return work_.File("err.txt"); }
+    std::string Out() const { return ReadWholeFile(OutPath()); }
+    std::string Err() const { return ReadWholeFile(ErrPath()); }
+
+    TempDir config_;
+    TempDir work_;
+};
+
+TEST_F(HostProgramTest, RegisterListAndUnregister) {
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0) << Err();
+    std::string library = std::filesystem::canonical(ZELTOTRACE_LIBRARY).string();
+    EXPECT_EQ(Out(), "ZeltoTrace.LoggerControl.1\tZeltoTrace\t" + library + "\n");
+    ASSERT_EQ(Run({"--unregister", ZELTOTRACE_LIBRARY}), 0) << Err();
+    ASSERT_EQ(Run({"--list"}), 0);
+    EXPECT_EQ(Out(), "");
+}
+
+TEST_F(HostProgramTest, HeadlessPrintsLevelModuleAndTextOfEachLine) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("script.txt"), "2 7 rx ok\n7 7 console line\n3 48 \xe9t\xe9\n");
+    TraceTargetProcess target(work_.Path().string(),
+                              {"--script", work_.File("script.txt"), "--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1"}),
+              0)
+        << Err();
+    EXPECT_EQ(
+        Out(),
+        "10\t\tHello\n2\tRX Data\trx ok\n7\t\tconsole line\n3\tQUVAL DRV\t\xc3\xa9t\xc3\xa9\n");
+    EXPECT_EQ(Err(), "");
+    EXPECT_NE(target.WaitForLog("\"50\"").find("command ff 02 00 35 30 \"50\""), std::string::npos);
+}
+
+TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "1000"});
+    ASSERT_EQ(Run({"--headless", "--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    auto logger = Start({"--headless", "--open", "localhost:" + std::to_string(target.Port())});
+    WaitForFileText(OutPath(), "\n4\t");
+    EXPECT_EQ(logger->Stop(SIGINT), 0) << Err();
+    EXPECT_NE(target.WaitForLog("client done").find("command ff 02 00 35 30 \"50\""),
+              std::string::npos);
+    std::string out = Out();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n') << "the last line is complete";
+}
+
+TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    std::vector<std::string> argv{ZELTO_LOGGER_PATH, "--headless",
+                                  "--open",          "127.0.0.1:" + std::to_string(target.Port()),
+                                  "--seconds",       "1"};
+    BackgroundProcess logger(argv, "/dev/full", ErrPath(), Environment());
+    EXPECT_EQ(logger.WaitForExit(std::chrono::seconds(10)), 1);
+    EXPECT_EQ(Err(), "zelto-logger: cannot write the log lines to standard output: No space left "
+                     "on device\n");
+}
+
+TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
+    SaveAllSeverities();
+    struct Case {
+        std::vector<std::string> arguments;
+        bool registered;
+        int status;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{{"--headless"},
+               false,
+               1,
+               "zelto-logger: no add-in to load; register one with: zelto-logger --register "
+               "/path/to/libzeltotrace.so\n"},
+          Case{{"--register", work_.File("missing.so"), "--list"},
+               false,
+               1,
+               "zelto-logger: cannot load " + work_.File("missing.so") + ": "},
+          Case{{"--headless", "--open", "127.0.0.1:1"},
+               true,
+               1,
+               "zelto-logger: ZeltoTrace: cannot open the trace link: Error - Connection "
+               "refused\n"},
+          Case{{"--headless", "--seconds", "soon"},
+               false,
+               2,
+               "zelto-logger: --seconds needs a whole number of seconds, not \"soon\"\n"}}) {
+        if (c.registered) {
+            ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+        }
+        EXPECT_EQ(Run(c.arguments), c.status) << c.arguments[0];
+        EXPECT_EQ(Err().substr(0, c.error.size()), c.error);
+    }
+}
+
+TEST_F(HostProgramTest, HelpNamesEveryOption) {
+    ASSERT_EQ(Run({"--help"}), 0);
+    for (const char* option :
+         {"--headless", "--open", "--seconds", "--register", "--unregister", "--list"})
+        EXPECT_NE(Out().find(option), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The add-in object against zelto-sim-target: filters applied by the target, its faults, and
+// reconnection when it stops and comes back.
+#include "LoggerControl.h"
+#include "QtWait.h"
+#include "RecordingEventSink.h"
+#include "TraceTargetProcess.h"
+#include "ZeltoStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* Store = "libzeltotrace";
+
+class TargetIntegrationTest : public ZeltoStoreFixture {
+  protected:
+    void SetUp() override {
+        ZeltoStoreFixture::SetUp();
+        IConnectionPoint* point = nullptr;
+        control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
+        point->Advise(&sink_, &cookie_);
+        point->Release();
+    }
+    void TearDown() override { control_->Release(); }
+
+    // Saves the settings the object loads in Connect, as the setup dialog would have.
+    void SaveSettings(const std::string& flags, bool autoReconnect = false) {
+        ZeltoSettings settings;
+        settings.filterFlags = flags;
+        settings.autoReconnect = autoReconnect;
+        ASSERT_TRUE(SaveZeltoSettings(Store, settings));
+        control_->Connect(0);
+    }
+    HRESULT Open(const TraceTargetProcess& target) {
+        return control_->Open(("127.0.0.1:" + std::to_string(target.Port())).c_str());
+    }
+    // The trace lines received, without the "Hello" of Connect.
+    std::vector<LoggedLine> TraceLines() {
+        std::vector<LoggedLine> lines = sink_.Lines();
+        std::erase_if(lines, [](const LoggedLine& l) { return l.level == 10; });
+        return lines;
+    }
+
+    RecordingEventSink sink_;
+    DWORD cookie_ = 0;
+    LoggerControl* control_ = new LoggerControl(Store);
+};
+
+const std::string AllSeverities = "11111111111";
+const std::string AllModules(49, '1');
+
+TEST_F(TargetIntegrationTest, TheTargetSendsOnlyWhatTheSavedFiltersLetThrough) {
+    std::string modules(49, '0');
+    modules[7] = modules[30] = '1';
+    SaveSettings(modules + "01000000000");
+    TempDir folder;
+    WriteWholeFile(folder.File("script.txt"), "# severity module text\n"
+                                              "2 7 kept\n"
+                                              "3 7 other severity\n"
+                                              "2 8 other module\n"
+                                              "2 30 kept too\n");
+    TraceTargetProcess target(folder.Path().string(),
+                              {"--script", folder.File("script.txt"), "--rate", "50"});
+    ASSERT_EQ(Open(target), S_OK);
+    std::string log = target.WaitForLog("filters: severities 01");
+    EXPECT_NE(log.find("filters: severities 01000000000 modules " + modules), std::string::npos)
+        << log;
+    ASSERT_TRUE(sink_.WaitForLines(3));
+    EXPECT_EQ(TraceLines(),
+              (std::vector<LoggedLine>{{2, "RX Data", "kept"}, {2, "ELP", "kept too"}}));
+}
+
+TEST_F(TargetIntegrationTest, FaultsOfTheTargetNeverHangTheHost) {
+    struct Case {
+        const char* fault;
+        std::size_t linesAtLeast; // trace lines that must arrive intact
+        bool staysConnected;
+    };
+    for (const Case& c : {Case{"close-mid-frame", 5, false}, Case{"zero-length", 20, true},
+                          Case{"oversized", 20, true}, Case{"byte-per-write", 20, true},
+                          Case{"garbage", 5, true}, Case{"stall", 5, true}}) {
+        SCOPED_TRACE(c.fault);
+        SaveSettings(AllModules + AllSeverities);
+        TempDir folder;
+        TraceTargetProcess target(folder.Path().string(),
+                                  {"--fault", c.fault, "--rate", "2000", "--statistics-ms", "5"});
+        ASSERT_EQ(Open(target), S_OK);
+        EXPECT_TRUE(sink_.WaitForLines(c.linesAtLeast + 1));
+        if (!c.staysConnected) {
+            EXPECT_TRUE(WaitUntil([&] { return !control_->IsConnected(); }));
+        }
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(control_->Close(), S_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+        EXPECT_FALSE(control_->IsConnected());
+        for (const LoggedLine& line : TraceLines())
+            EXPECT_LE(line.text.size(), 509u);
+    }
+}
+
+TEST_F(TargetIntegrationTest, AnOversizedBodyArrivesTruncatedBetweenIntactLines) {
+    SaveSettings(AllModules + AllSeverities);
+    TempDir folder;
+    TraceTargetProcess target(folder.Path().string(),
+                              {"--fault", "oversized", "--fault-after", "2", "--rate", "200"});
+    ASSERT_EQ(Open(target), S_OK);
+    ASSERT_TRUE(sink_.WaitForLines(5));
+    std::vector<LoggedLine> lines = TraceLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2].text.size(), 509u);
+    EXPECT_EQ(lines[2].text.substr(0, 19), "tx queue 2: 3 packe");
+    EXPECT_EQ(lines[3].text, "power save: entering doze, beacon 3");
+}
+
+TEST_F(TargetIntegrationTest, WithAutoReconnectTheLinkComesBackWhenTheTargetDoes) {
+    SaveSettings(AllModules + AllSeverities, true);
+    TempDir folder;
+    auto target = std::make_unique<TraceTargetProcess>(folder.Path().string(),
+                                                       std::vector<std::string>{"--rate", "100"});
+    int port = target->Port();
+    ASSERT_EQ(Open(*target), S_OK);
+    ASSERT_TRUE(sink_.WaitForLines(3));
+    target->Stop();
+    EXPECT_TRUE(WaitUntil([&] { return !control_->IsConnected(); }));
+
+    TempDir again;
+    target = std::make_unique<TraceTargetProcess>(
+        again.Path().string(),
+        std::vector<std::string>{"--rate", "100", "--port", std::to_string(port)});
+    ASSERT_EQ(target->Port(), port);
+    EXPECT_TRUE(WaitUntil([&] { return control_->IsConnected(); }, 8000));
+    std::string log = target->WaitForLog("command ff 34 00");
+    EXPECT_NE(log.find("command ff 02 00 35 31 \"51\""), std::string::npos) << log;
+    std::size_t before = sink_.Lines().size();
+    EXPECT_TRUE(sink_.WaitForLines(before + 3));
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// The trace link end to end against a loopback server: connect, traffic, commands, peer close,
+// reconnection, errors and destruction. Also built alone under ThreadSanitizer.
+#include "LoggerControl.h"
+#include "LoopbackServer.h"
+#include "QtWait.h"
+#include "RecordingEventSink.h"
+#include "SocketError.h"
+#include "TraceFrames.h"
+#include "ZeltoStoreFixture.h"
+
+#include <QLoggingCategory>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Store = "libzeltotrace";
+constexpr int FastReconnectMs = 50;
+
+std::string Framed(const std::string& text) {
+    return std::string("\xFF", 1) + static_cast<char>(text.size() & 0xFF) +
+           static_cast<char>(text.size() >> 8) + text;
+}
+
+// A port on which nothing listens.
+int ClosedPort() {
+    LoopbackServer server;
+    return server.Port();
+}
+
+class TraceLinkTest : public ZeltoStoreFixture {
+  protected:
+    void SetUp() override {
+        ZeltoStoreFixture::SetUp();
+        ASSERT_TRUE(server_.Listening());
+        IConnectionPoint* point = nullptr;
+        control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
+        point->Advise(&sink_, &cookie_);
+        point->Release();
+    }
+    void TearDown() override {
+        if (control_)
+            control_->Release();
+    }
+
+    // Opens the link as a host without the setup dialog does, and takes the connection.
+    void OpenAndAccept(const std::string& remote) {
+        ASSERT_EQ(control_->Open(remote.c_str()), S_OK);
+        ASSERT_TRUE(server_.Accept());
+        ASSERT_TRUE(control_->IsConnected());
+    }
+    std::string Remote() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
+    std::string Commands(std::size_t count) { return server_.Received(count); }
+
+    LoopbackServer server_;
+    RecordingEventSink sink_;
+    DWORD cookie_ = 0;
+    LoggerControl* control_ = new LoggerControl(Store);
+};
+
+const std::string GreetingAndDefaultFilters = Framed("51") +
+                                              Framed("42X" + std::string(11, '0') + "0") +
+                                              Framed("45" + std::string(49, '1') + "0");
+
+TEST_F(TraceLinkTest, TraceLinesArriveAsAddLogAndTheTargetIsGreetedWithItsFilters) {
+    OpenAndAccept(Remote());
+    EXPECT_EQ(Commands(GreetingAndDefaultFilters.size()), GreetingAndDefaultFilters);
+    EXPECT_EQ(control_->PeerName(), "127.0.0.1");
+    std::vector<std::uint8_t> stream = TraceLineFrame(2, 7, "first");
+    for (const auto& frame : {TraceFrame({1, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}),
+                              TraceLineFrame(7, 7, "second"), VersionFrame(4)})
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    ASSERT_TRUE(server_.Send(stream));
+    ASSERT_TRUE(sink_.WaitForLines(2));
+    EXPECT_EQ(sink_.Lines(), (std::vector<LoggedLine>{{2, "RX Data", "first"}, {7, "", "second"}}));
+    EXPECT_TRUE(WaitUntil([&] { return control_->ProtocolVersion() == 4; }));
+    BSTR text = nullptr;
+    control_->GetConnectionText(&text);
+    EXPECT_STREQ(text, "Zelto Tracer");
+    SysFreeString(text);
+}
+
+TEST_F(TraceLinkTest, SavedFiltersGoOutAndCloseSaysGoodbyeBeforeClosing) {
+    ZeltoSettings settings;
+    settings.remoteName = Remote();
+    settings.filterFlags = "1" + std::string(48, '0') + "10000000001";
+    ASSERT_TRUE(SaveZeltoSettings(Store, settings));
+    control_->Connect(0);
+    OpenAndAccept("");
+    std::string expected = Framed("51") + Framed("42X100000000010") +
+                           Framed("45" + std::string("1") + std::string(48, '0') + "0");
+    EXPECT_EQ(Commands(expected.size()), expected);
+    EXPECT_EQ(control_->Close(), S_OK);
+    EXPECT_FALSE(control_->IsConnected());
+    EXPECT_TRUE(server_.ClientClosed());
+    EXPECT_EQ(Commands(0), expected + Framed("50"));
+}
+
+TEST_F(TraceLinkTest, AnIpv6TargetIsReachedByItsBracketedAddress) {
+    LoopbackServer server6(AF_INET6);
+    if (!server6.Listening())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    ASSERT_EQ(control_->Open(("[::1]:" + std::to_string(server6.Port())).c_str()), S_OK);
+    ASSERT_TRUE(server6.Accept());
+    EXPECT_EQ(control_->PeerName(), "::1");
+    ASSERT_TRUE(server6.Send(TraceLineFrame(4, 10, "over v6")));
+    ASSERT_TRUE(sink_.WaitForLines(1));
+    EXPECT_EQ(sink_.Lines()[0], (LoggedLine{4, "RSN", "over v6"}));
+}
+
+TEST_F(TraceLinkTest, ConnectionFailuresGiveTheSocketErrorAndItsStatusText) {
+    int port = ClosedPort();
+    ThreadedSocket plain;
+    EXPECT_FALSE(plain.Connect(port, "127.0.0.1"));
+    EXPECT_EQ(ThreadedSocket::LastError(), SocketRefused);
+    EXPECT_FALSE(plain.Connect(port, "no-such-host.invalid"));
+    EXPECT_EQ(ThreadedSocket::LastError(), SocketHostNotFound);
+
+    struct Case {
+        std::string remote;
+        HRESULT result;
+        std::string status;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1:" + std::to_string(port), HRESULT_FROM_WIN32(SocketRefused),
+               "Error - Connection refused"},
+          Case{"no-such-host.invalid:700", HRESULT_FROM_WIN32(SocketHostNotFound),
+               "Error connecting - no-such-host.invalid: "},
+          Case{"127.0.0.1:99999", E_INVALIDARG, "Error connecting - not a host name"}}) {
+        EXPECT_EQ(control_->Open(c.remote.c_str()), c.result) << c.remote;
+        BSTR status = nullptr;
+        control_->GetStatusText(&status);
+        EXPECT_EQ(std::string(status).substr(0, c.status.size()), c.status) << c.remote;
+        SysFreeString(status);
+        std::int32_t state = -1;
+        control_->GetState(&state);
+        EXPECT_EQ(state, LinkDisconnected);
+    }
+}
+
+TEST_F(TraceLinkTest, APeerCloseDisconnectsAndWithAutoReconnectTheTargetIsReachedAgain) {
+    ZeltoSettings settings;
+    settings.autoReconnect = true;
+    ASSERT_TRUE(SaveZeltoSettings(Store, settings));
+    control_->Connect(0);
+    OpenAndAccept(Remote());
+    control_->SetAutoReconnect(true, FastReconnectMs);
+    int port = server_.Port();
+    server_.CloseClient();
+    server_.StopListening();
+    EXPECT_TRUE(WaitUntil([&] { return !control_->IsConnected(); }));
+    // While the target is away the timer keeps trying.
+    WaitUntil([] { return false; }, 4 * FastReconnectMs);
+    EXPECT_FALSE(control_->IsConnected());
+
+    LoopbackServer back(AF_INET, port);
+    ASSERT_TRUE(back.Listening());
+    ASSERT_TRUE(WaitUntil([&] { return control_->IsConnected(); }));
+    ASSERT_TRUE(back.Accept());
+    // Greeted again, and the link works as before.
+    EXPECT_EQ(back.Received(GreetingAndDefaultFilters.size()), GreetingAndDefaultFilters);
+    ASSERT_TRUE(back.Send(TraceLineFrame(2, 0, "again")));
+    ASSERT_TRUE(sink_.WaitForLines(1));
+}
+
+TEST_F(TraceLinkTest, WithoutAutoReconnectAPeerCloseLeavesTheLinkDown) {
+    OpenAndAccept(Remote());
+    server_.CloseClient();
+    EXPECT_TRUE(WaitUntil([&] { return !control_->IsConnected(); }));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_FALSE(control_->IsConnected());
+    EXPECT_EQ(control_->Send("x", 1), 0);
+}
+
+TEST_F(TraceLinkTest, ASendWhileDownWithAutoReconnectTriesOnceAtOnce) {
+    int port = ClosedPort();
+    ThreadedSocket link;
+    EXPECT_FALSE(link.Connect(port, "127.0.0.1"));
+    EXPECT_EQ(link.Send("a", 1), 0) << "without auto-reconnect nothing is tried";
+    link.SetAutoReconnect(true, 60000);
+    EXPECT_EQ(link.Send("b", 1), 0) << "the target is still away";
+    LoopbackServer back(AF_INET, port);
+    ASSERT_TRUE(back.Listening());
+    EXPECT_EQ(link.Send("c", 1), 1);
+    ASSERT_TRUE(back.Accept());
+    EXPECT_EQ(back.Received(1), "c");
+}
+
+// The numbered debug lines of a connect and a disconnect, collected from every thread.
+std::mutex debugMutex;
+std::vector<std::string> debugLines;
+
+void CollectDebugLine(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (std::string(context.category) != "talvix.zeltotrace.link")
+        return;
+    std::lock_guard lock(debugMutex);
+    debugLines.push_back(text.toStdString());
+}
+
+TEST_F(TraceLinkTest, ConnectAndDisconnectWriteTheirNumberedDebugLines) {
+    QLoggingCategory::setFilterRules("talvix.zeltotrace.link.debug=true");
+    QtMessageHandler previous = qInstallMessageHandler(CollectDebugLine);
+    {
+        ThreadedSocket link;
+        ASSERT_TRUE(link.Connect(server_.Port(), "127.0.0.1"));
+        ASSERT_TRUE(server_.Accept());
+        link.Disconnect();
+        // Arming the reconnect timer has a line of its own.
+        link.SetAutoReconnect(true, 60000);
+        link.ReconnectTick(false);
+        link.SetAutoReconnect(false, 0);
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("talvix.zeltotrace.link.debug=false");
+
+    std::lock_guard lock(debugMutex);
+    auto at = [](const std::string& step) {
+        auto found = std::find_if(debugLines.begin(), debugLines.end(), [&](const std::string& l) {
+            return l.find(step) != std::string::npos;
+        });
+        EXPECT_NE(found, debugLines.end()) << step;
+        return found - debugLines.begin();
+    };
+    EXPECT_EQ(debugLines.front().substr(0, 3), "[0x");
+    EXPECT_LT(at("] 01. ConnectFromANewThread: Creating thread"),
+              at("] 02. ConnectFromANewThread: Waiting for connection"));
+    EXPECT_LT(at("] 03. DoConnectionThread: Attaching"), at("] 04. DoConnectionThread: SetEvent"));
+    EXPECT_LT(at("] 04. DoConnectionThread: SetEvent"),
+              at("] 06: ConnectFromANewThread: Connected"));
+    EXPECT_LT(at("] 04. DoConnectionThread: SetEvent"), at("] 05: DoConnectionThread: Waiting..."));
+    EXPECT_LT(at("] 10. Disconnect: SetEvent"),
+              at("] 11. Disconnect: Waiting for thread to exit..."));
+    EXPECT_LT(at("] 11. Disconnect: Waiting for thread to exit..."),
+              at("] 13. DoConnectionThread: Finished"));
+    EXPECT_LT(at("] 12. DoConnectionThread: Disconnecting..."),
+              at("] 13. DoConnectionThread: Finished"));
+    EXPECT_LT(at("] 13. DoConnectionThread: Finished"), at("] 14. Disconnect: Finished"));
+    EXPECT_LT(at("] 14. Disconnect: Finished"), at("Settings Timer..."));
+}
+
+// A link whose connection thread disconnects it from inside a receive.
+class SelfDisconnectingSocket : public ThreadedSocket {
+  public:
+    ~SelfDisconnectingSocket() override { Disconnect(); }
+    std::atomic<int> states{0};
+
+  protected:
+    void OnDataReceived(const std::uint8_t*, std::size_t) override { Disconnect(); }
+    void OnStateChanged(LinkState) override { ++states; }
+};
+
+TEST_F(TraceLinkTest, DisconnectOnTheConnectionThreadDoesNotWaitForItself) {
+    SelfDisconnectingSocket link;
+    ASSERT_TRUE(link.Connect(server_.Port(), "127.0.0.1"));
+    ASSERT_TRUE(server_.Accept());
+    ASSERT_TRUE(server_.Send({1, 2, 3}));
+    EXPECT_TRUE(WaitUntil([&] { return !link.IsConnected(); }));
+    EXPECT_TRUE(server_.ClientClosed());
+    EXPECT_EQ(link.states.load(), 2);
+}
+
+TEST_F(TraceLinkTest, ATargetThatStallsOrSendsGarbageNeverHoldsTheHost) {
+    OpenAndAccept(Remote());
+    std::vector<std::uint8_t> garbage(100000);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    ASSERT_TRUE(server_.Send(garbage));
+    // The target now stalls: it neither reads nor sends.
+    auto start = std::chrono::steady_clock::now();
+    control_->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(control_->IsConnected());
+}
+
+TEST_F(TraceLinkTest, DestroyingTheObjectWhileLinesFlowStopsTheLink) {
+    OpenAndAccept(Remote());
+    std::vector<std::uint8_t> many;
+    for (int i = 0; i < 2000; ++i) {
+        auto frame = TraceLineFrame(2, 3, "line " + std::to_string(i));
+        many.insert(many.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(server_.Send(many));
+    ASSERT_TRUE(sink_.WaitForLines(1));
+    control_->Release();
+    control_ = nullptr;
+    EXPECT_TRUE(server_.ClientClosed());
+    EXPECT_EQ(sink_.References(), 1u);
+}
+
+TEST_F(TraceLinkTest, AVersionBelowFourIsReportedOncePerMessageOnStandardError) {
+    OpenAndAccept(Remote());
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    std::string file = dir_.File("stderr.txt");
+    int capture = open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    dup2(capture, STDERR_FILENO);
+    for (std::uint8_t version : {3, 4, 2})
+        ASSERT_TRUE(server_.Send(VersionFrame(version)));
+    ASSERT_TRUE(server_.Send(TraceLineFrame(2, 0, "after")));
+    bool arrived = sink_.WaitForLines(1);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(capture);
+    ASSERT_TRUE(arrived);
+    const std::string warning = "Driver linux ethernet protocol version must be at least 4\n";
+    EXPECT_EQ(ReadWholeFile(file), warning + warning);
+    EXPECT_EQ(control_->ProtocolVersion(), 2);
+    EXPECT_TRUE(control_->IsConnected());
+}
+
+// Leaves exactly one descriptor free: the socket takes it and the connection thread's wake-up
+// descriptor finds none. The exit status tells whether the link ended down with an error.
+void ConnectWithoutASpareDescriptor(int port) {
+    ThreadedSocket link;
+    int next = dup(0);
+    close(next);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(next + 1);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    bool connected = link.Connect(port, "127.0.0.1");
+    bool down = !connected && !link.IsConnected();
+    bool attachFailed =
+        ThreadedSocket::LastErrorDetail() == "the connection thread could not take the socket";
+    std::_Exit(down && attachFailed ? 0 : 1);
+}
+
+TEST(ThreadedSocketAttach, AConnectionThreadThatCannotTakeTheSocketLeavesTheLinkDown) {
+    LoopbackServer server;
+    EXPECT_EXIT(ConnectWithoutASpareDescriptor(server.Port()), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "LoggerSetupDlgHost.h"
+
+#include <QMessageBox>
+
+void QtLoggerSetupDlgHost::ShowError(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, "Error", text, QMessageBox::Ok, parent);
+    box.exec();
+}

@@ -1,0 +1,4 @@
+#include "ModuleCounts.h"
+
+std::atomic<long> ModuleCounts::objects{0};
+std::atomic<long> ModuleCounts::locks{0};

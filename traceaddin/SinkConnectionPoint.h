@@ -1,0 +1,55 @@
+#pragma once
+
+#include <zeltotrace/LoggerControl.h>
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+// The connection point for _ILoggerControlEvents. A new sink takes the first free slot (a slot
+// freed by Unadvise is reused) or is appended; events go to the slots in list order. The
+// cookie of a slot is its position plus one. Events may be fired on the link's thread while
+// the host advises on its own: firing walks a snapshot of the slots, which keeps its sinks
+// alive until the walk ends.
+class SinkConnectionPoint final : public IConnectionPoint {
+    // One sink reference, released when the last slot list holding it goes.
+    struct SinkReference {
+        explicit SinkReference(_ILoggerControlEvents* s) : sink(s) {}
+        ~SinkReference() { sink->Release(); }
+        SinkReference(const SinkReference&) = delete;
+        SinkReference& operator=(const SinkReference&) = delete;
+        _ILoggerControlEvents* sink;
+    };
+    using Slots = std::vector<std::shared_ptr<SinkReference>>;
+
+  public:
+    // The slots as they stand, kept alive while the list is held.
+    using SinkList = std::shared_ptr<const Slots>;
+
+    explicit SinkConnectionPoint(IConnectionPointContainer& container) : container_(container) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetConnectionInterface(IID* pIID) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+    HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+    HRESULT Unadvise(DWORD dwCookie) override;
+
+    SinkList Sinks() const;
+    // Calls AddLog of every sink in the list directly through its function table; results are
+    // ignored.
+    static void FireAddLog(const SinkList& sinks, std::int16_t level, std::string_view filePath,
+                           std::string_view text);
+    void FireAddLog(std::int16_t level, std::string_view filePath, std::string_view text) {
+        FireAddLog(Sinks(), level, filePath, text);
+    }
+    // Releases every sink.
+    void UnadviseAll();
+
+  private:
+    IConnectionPointContainer& container_;
+    mutable std::mutex mutex_;
+    SinkList slots_ = std::make_shared<const Slots>();
+};

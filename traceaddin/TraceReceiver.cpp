@@ -1,0 +1,121 @@
+#include "TraceReceiver.h"
+
+#include "ModuleNames.h"
+#include "TextConversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum Phase : std::uint8_t { WaitingForFrame = 0, ReadingLength = 1, ReadingBody = 2 };
+enum MessageType : std::uint8_t { TraceLine = 0, Statistics = 1, ProtocolVersionMessage = 2 };
+
+constexpr std::size_t TraceLineFields = 3;
+constexpr std::size_t VersionFields = 2;
+constexpr int HighestNamedSeverity = 6;
+
+} // namespace
+
+void TraceReceiver::OnDataReceived(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t left = count;
+    while (left > 0) {
+        switch (phase_) {
+        case WaitingForFrame:
+            if (TakeWholeFrame(bytes, left))
+                break;
+            ++bytes;
+            --left;
+            phase_ = ReadingLength;
+            progress_ = 0;
+            break;
+        case ReadingLength:
+            TakeLength(bytes, left);
+            break;
+        default:
+            TakeBody(bytes, left);
+            break;
+        }
+    }
+}
+
+// A frame that lies wholly in the chunk is taken in one step (the common case).
+bool TraceReceiver::TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left) {
+    if (left < 3)
+        return false;
+    std::size_t length = bytes[1] | static_cast<std::size_t>(bytes[2]) << 8;
+    if (length == 0 || length > BodySize || left < 3 + length)
+        return false;
+    std::memcpy(body_.data(), bytes + 3, length);
+    bytes += 3 + length;
+    left -= 3 + length;
+    Dispatch(length);
+    return true;
+}
+
+void TraceReceiver::TakeLength(const std::uint8_t*& bytes, std::size_t& left) {
+    if (progress_ == 0 && left == 1) {
+        remaining_ = bytes[0];
+        progress_ = 1;
+        ++bytes;
+        --left;
+        return;
+    }
+    if (progress_ == 1) {
+        remaining_ = static_cast<std::uint16_t>(remaining_ | bytes[0] << 8);
+        ++bytes;
+        --left;
+    } else {
+        remaining_ = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        bytes += 2;
+        left -= 2;
+    }
+    progress_ = 0;
+    phase_ = remaining_ == 0 ? WaitingForFrame : ReadingBody;
+}
+
+void TraceReceiver::TakeBody(const std::uint8_t*& bytes, std::size_t& left) {
+    std::size_t take = std::min<std::size_t>(remaining_, left);
+    if (progress_ < BodySize) {
+        std::size_t kept = std::min(take, BodySize - progress_);
+        std::memcpy(body_.data() + progress_, bytes, kept);
+    }
+    progress_ = static_cast<std::uint16_t>(progress_ + take);
+    remaining_ = static_cast<std::uint16_t>(remaining_ - take);
+    bytes += take;
+    left -= take;
+    if (remaining_ == 0) {
+        Dispatch(std::min<std::size_t>(progress_, BodySize));
+        phase_ = WaitingForFrame;
+        progress_ = 0;
+    }
+}
+
+void TraceReceiver::Dispatch(std::size_t size) {
+    switch (body_[0]) {
+    case TraceLine:
+        DispatchTraceLine(size);
+        break;
+    case ProtocolVersionMessage:
+        if (size >= VersionFields) {
+            protocolVersion_ = body_[1];
+            sink_.OnProtocolVersion(body_[1]);
+        }
+        break;
+    default: // statistics and unknown types change nothing
+        break;
+    }
+}
+
+void TraceReceiver::DispatchTraceLine(std::size_t size) {
+    if (size < TraceLineFields)
+        return;
+    int severity = body_[1];
+    int module = body_[2];
+    const char* text = reinterpret_cast<const char*>(body_.data() + TraceLineFields);
+    body_[size] = 0;
+    bool named = severity >= 1 && severity <= HighestNamedSeverity && module < ModuleCount;
+    std::string_view moduleName = named ? ModuleNames[module] : "";
+    sink_.OnTraceLine(severity, moduleName,
+                      TextAsUtf8(text, size - TraceLineFields, converted_.data()));
+}

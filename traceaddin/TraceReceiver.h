@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// What the decoder hands on. Both strings are UTF-8 and NUL-terminated at size(); they stay
+// valid only during the call.
+class TraceSink {
+  public:
+    virtual void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) = 0;
+    virtual void OnProtocolVersion(int version) = 0;
+
+  protected:
+    ~TraceSink() = default;
+};
+
+// Decodes the target's frame stream: a start byte, a 16-bit little-endian body length, the
+// body. Frames may be split anywhere across chunks. Bodies longer than the body buffer are
+// truncated to it (the rest is skipped); bodies shorter than their type's fields are ignored.
+class TraceReceiver {
+  public:
+    static constexpr std::size_t BodySize = 512;
+
+    explicit TraceReceiver(TraceSink& sink) : sink_(sink) {}
+
+    void OnDataReceived(const std::uint8_t* bytes, std::size_t count);
+
+    int ProtocolVersion() const { return protocolVersion_.load(); }
+    void SetProtocolVersion(int version) { protocolVersion_ = version; }
+
+  private:
+    bool TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left);
+    void TakeLength(const std::uint8_t*& bytes, std::size_t& left);
+    void TakeBody(const std::uint8_t*& bytes, std::size_t& left);
+    void Dispatch(std::size_t size);
+    void DispatchTraceLine(std::size_t size);
+
+    TraceSink& sink_;
+    std::uint8_t phase_ = 0;
+    std::uint16_t progress_ = 0;
+    std::uint16_t remaining_ = 0;
+    std::array<std::uint8_t, BodySize + 1> body_{};
+    // A Latin-1 text takes at most two bytes per character in UTF-8.
+    std::array<char, 2 * BodySize + 1> converted_{};
+    // Written by the connection thread, set by the object on the host's thread.
+    std::atomic<int> protocolVersion_{0};
+};

@@ -1,0 +1,60 @@
+#include "HeadlessLogger.h"
+
+#include "LineOutput.h"
+#include "LoggerHost.h"
+#include "StopSignals.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void Complain(const std::string& text) {
+    std::fprintf(stderr, "zelto-logger: %s\n", text.c_str());
+}
+
+} // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+    LineOutput output(STDOUT_FILENO);
+    LoggerHost host([&output](int level, std::string_view module, std::string_view text) {
+        output.Write(level, module, text);
+    });
+    std::vector<std::string> problems;
+    host.LoadRegistered(problems);
+    for (const std::string& problem : problems)
+        Complain(problem);
+    if (host.AddIns().empty()) {
+        Complain("no add-in to load; register one with: zelto-logger --register "
+                 "/path/to/libzeltotrace.so");
+        return 1;
+    }
+    host.Start();
+    int status = 0;
+    for (auto& addIn : host.AddIns()) {
+        if (!addIn->Link())
+            continue;
+        if (FAILED(addIn->Link()->Open(options.remote.c_str()))) {
+            Complain(addIn->DisplayName() + ": cannot open the trace link: " + addIn->StatusText());
+            status = 1;
+        }
+    }
+    if (status == 0) {
+        StopSignals stop;
+        QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
+        if (options.seconds > 0)
+            QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+    host.Stop();
+    if (!output.Flush()) {
+        Complain(std::string("cannot write the log lines to standard output: ") +
+                 std::strerror(output.Error()));
+        status = 1;
+    }
+    return status;
+}

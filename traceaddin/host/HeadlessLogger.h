@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+struct HeadlessOptions {
+    std::string remote; // empty: the add-in's saved remote name
+    int seconds = 0;    // 0: until SIGINT or SIGTERM
+};
+
+// Prints one line per AddLog to standard output (level, a tab, the module name, a tab, the
+// text) until the time is up or the program is asked to stop. The exit status: 0, or 1 when
+// no add-in could be loaded or a trace link could not be opened.
+int RunHeadless(const HeadlessOptions& options);

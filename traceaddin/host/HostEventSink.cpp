@@ -1,0 +1,7 @@
+#include "HostEventSink.h"
+
+HRESULT HostEventSink::AddLog(std::int32_t, std::int16_t nLevel, std::int32_t, std::int32_t,
+                              BSTR strFilePath, std::int16_t, BSTR strText, VARIANT) {
+    onLine_(nLevel, strFilePath ? strFilePath : "", strText ? strText : "");
+    return S_OK;
+}

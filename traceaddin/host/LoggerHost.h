@@ -1,0 +1,32 @@
+#pragma once
+
+#include "AddInLibrary.h"
+#include "HostEventSink.h"
+#include "LoadedAddIn.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The host's add-ins: every registered one loaded, created and advised with one sink. The
+// libraries stay loaded until the program ends.
+class LoggerHost {
+  public:
+    explicit LoggerHost(HostEventSink::LineHandler onLine) : sink_(std::move(onLine)) {}
+    ~LoggerHost();
+    LoggerHost(const LoggerHost&) = delete;
+    LoggerHost& operator=(const LoggerHost&) = delete;
+
+    // Loads what the store lists; what could not be loaded is named in problems.
+    void LoadRegistered(std::vector<std::string>& problems);
+    std::vector<std::unique_ptr<LoadedAddIn>>& AddIns() { return addIns_; }
+    // Calls Initialize and Connect of every add-in, as a host does at start.
+    void Start();
+    // Closes the links opened through the extension and calls Disconnect, which saves the
+    // add-ins' settings; then releases them.
+    void Stop();
+
+  private:
+    HostEventSink sink_;
+    std::vector<std::unique_ptr<LoadedAddIn>> addIns_;
+};

@@ -1,0 +1,16 @@
+#include "PendingLines.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+void PendingLines::Add(int level, std::string_view module, std::string_view text) {
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard lock(mutex_);
+    lines_.push_back({now, level, std::string(module), std::string(text)});
+}
+
+std::vector<LogTableModel::PendingLine> PendingLines::Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(lines_, {});
+}

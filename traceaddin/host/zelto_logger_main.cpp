@@ -1,0 +1,106 @@
+#include "AddInRegistry.h"
+#include "HeadlessLogger.h"
+#include "LoggerWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr const char* Description =
+    "Shows the log lines of the add-ins registered for this user (ZeltoTrace: the trace lines\n"
+    "of a target's WLAN driver). In a window by default; with --headless one line per log\n"
+    "event on standard output: the level, a tab, the module name, a tab, the text.";
+
+void AddOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(Description);
+    parser.addHelpOption();
+    parser.addOptions({
+        {"headless", "No window: print the log lines on standard output."},
+        {"open",
+         "Open the trace link to HOST, HOST:PORT or [IPv6]:PORT (default: the add-in's "
+         "saved remote name; port 700).",
+         "HOST[:PORT]"},
+        {"seconds", "With --headless: end after N seconds (default: at Ctrl-C).", "N"},
+        {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
+        {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
+        {"list", "List the registered add-ins and end."},
+    });
+}
+
+void ListAddIns() {
+    std::vector<std::string> problems;
+    for (const RegisteredAddIn& addIn : ListRegisteredAddIns(problems))
+        std::printf("%s\t%s\t%s\n", addIn.progId.c_str(), addIn.displayName.c_str(),
+                    addIn.libraryPath.c_str());
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "zelto-logger: %s\n", problem.c_str());
+}
+
+// --unregister, --register and --list; an exit status when the program ends here.
+std::optional<int> RunRegistryOptions(const QCommandLineParser& parser) {
+    std::string error;
+    bool unregister = parser.isSet("unregister");
+    if (unregister || parser.isSet("register")) {
+        QString path = parser.value(unregister ? "unregister" : "register");
+        if (!RegisterAddInLibrary(path.toStdString(), unregister, error)) {
+            std::fprintf(stderr, "zelto-logger: %s\n", error.c_str());
+            return 1;
+        }
+        if (unregister)
+            return 0;
+    }
+    if (parser.isSet("list")) {
+        ListAddIns();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "zelto-logger: %s\n%s", qPrintable(parser.errorText()),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    bool secondsGood = true;
+    int seconds = parser.isSet("seconds") ? parser.value("seconds").toInt(&secondsGood) : 0;
+    if (!secondsGood || seconds < 0) {
+        std::fprintf(stderr,
+                     "zelto-logger: --seconds needs a whole number of seconds, not \"%s\"\n",
+                     qPrintable(parser.value("seconds")));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+
+    bool headless = parser.isSet("headless");
+    bool window = !headless && !parser.isSet("unregister") && !parser.isSet("list");
+    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    if (std::optional<int> status = RunRegistryOptions(parser))
+        return *status;
+    if (headless)
+        return RunHeadless({parser.value("open").toStdString(), seconds});
+    LoggerWindow loggerWindow(parser.value("open"));
+    loggerWindow.show();
+    return QApplication::exec();
+}
