@@ -237,8 +237,10 @@ TEST_F(TraceLinkTest, ConnectAndDisconnectWriteTheirNumberedDebugLines) {
     EXPECT_LT(at("] 04. DoConnectionThread: SetEvent"), at("] 05: DoConnectionThread: Waiting..."));
     EXPECT_LT(at("] 10. Disconnect: SetEvent"),
               at("] 11. Disconnect: Waiting for thread to exit..."));
+    // The thread may finish before Disconnect says it waits, but never before it was asked to.
+    EXPECT_LT(at("] 10. Disconnect: SetEvent"), at("] 13. DoConnectionThread: Finished"));
     EXPECT_LT(at("] 11. Disconnect: Waiting for thread to exit..."),
-              at("] 13. DoConnectionThread: Finished"));
+              at("] 14. Disconnect: Finished"));
     EXPECT_LT(at("] 12. DoConnectionThread: Disconnecting..."),
               at("] 13. DoConnectionThread: Finished"));
     EXPECT_LT(at("] 13. DoConnectionThread: Finished"), at("] 14. Disconnect: Finished"));
