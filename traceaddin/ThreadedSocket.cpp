@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -45,6 +47,15 @@ void Wake(int fd) {
     std::uint64_t one = 1;
     if (fd >= 0 && write(fd, &one, sizeof one) < 0)
         qCWarning(zeltoLink, "cannot wake the connection thread: %s", std::strerror(errno));
+}
+
+// Once the link has sent a command, the kernel delays its acknowledgements, expecting to carry
+// them on a reply that never comes; a target that holds small writes until they are
+// acknowledged then stalls its trace lines for milliseconds. The setting lapses, so it is
+// renewed after every read.
+void KeepAcknowledgingAtOnce(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 } // namespace
@@ -234,6 +245,7 @@ bool ThreadedSocket::ReceiveAvailable(int fd) {
     for (;;) {
         ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
+            KeepAcknowledgingAtOnce(fd);
             OnDataReceived(buffer, static_cast<std::size_t>(got));
             if (static_cast<std::size_t>(got) < sizeof buffer)
                 return true;
