@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t ReceiveBufferSize = 32768;
+constexpr std::size_t ReceiveBufferSize = 65536;
 // Commands are a few dozen bytes; a target that stops reading must not block the host.
 constexpr timeval SendTimeout{5, 0};
 
