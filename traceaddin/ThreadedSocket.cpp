@@ -52,7 +52,8 @@ void Wake(int fd) {
 // Once the link has sent a command, the kernel delays its acknowledgements, expecting to carry
 // them on a reply that never comes; a target that holds small writes until they are
 // acknowledged then stalls its trace lines for milliseconds. The setting lapses, so it is
-// renewed after every read.
+// renewed whenever the link has caught up with the target; while the data comes in full
+// buffers the target's writes are large and nothing waits.
 void KeepAcknowledgingAtOnce(int fd) {
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
@@ -245,10 +246,11 @@ bool ThreadedSocket::ReceiveAvailable(int fd) {
     for (;;) {
         ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
-            KeepAcknowledgingAtOnce(fd);
             OnDataReceived(buffer, static_cast<std::size_t>(got));
-            if (static_cast<std::size_t>(got) < sizeof buffer)
+            if (static_cast<std::size_t>(got) < sizeof buffer) {
+                KeepAcknowledgingAtOnce(fd);
                 return true;
+            }
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
