@@ -36,6 +36,8 @@ namespace {
 constexpr unsigned long ThroughputLines = 5000000;
 constexpr unsigned long LatencyRate = 100000;
 constexpr unsigned long LatencyLines = 300000;
+// The plain reader reads as much at a time as the trace link does.
+constexpr std::size_t ReadSize = 1 << 16;
 
 struct Paths {
     std::string logger, target, library, folder;
@@ -140,14 +142,39 @@ std::vector<std::string> FastTargetOptions() {
     return {"--rate", "0", "--count", std::to_string(ThroughputLines), "--line-length", "54"};
 }
 
-// Bytes per second into a plain socket reader.
+// Reads the target's frames from fd until it closes, with each whole frame (its body and time
+// of arrival) handed to onFrame.
+template <typename OnFrame> void ReadFrames(int fd, OnFrame onFrame) {
+    std::string pending;
+    std::vector<char> buffer(ReadSize);
+    ssize_t got = 0;
+    while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
+        long long now = NowNanoseconds();
+        pending.append(buffer.data(), static_cast<std::size_t>(got));
+        std::size_t at = 0;
+        while (pending.size() - at >= 3) {
+            std::size_t length =
+                static_cast<unsigned char>(pending[at + 1]) |
+                static_cast<std::size_t>(static_cast<unsigned char>(pending[at + 2])) << 8;
+            if (pending.size() - at < 3 + length)
+                break;
+            onFrame(std::string_view(pending).substr(at + 3, length), now);
+            at += 3 + length;
+        }
+        pending.erase(0, at);
+    }
+}
+
+// Bytes per second into a plain socket reader that finds the frames' ends, as any reader of
+// the stream must.
 double PlainRate(const Paths& paths) {
     Target target = StartTarget(paths, FastTargetOptions());
     int fd = ConnectPlain(target.port);
-    std::vector<char> buffer(1 << 16);
-    while (read(fd, buffer.data(), buffer.size()) > 0) {
-    }
+    unsigned long frames = 0;
+    ReadFrames(fd, [&frames](std::string_view, long long) { ++frames; });
     close(fd);
+    if (frames == 0)
+        Fail("the plain reader got no frames");
     auto [bytes, seconds] = ClientDone(target);
     Finish(target.pid, 0);
     return bytes / seconds;
@@ -202,26 +229,10 @@ std::vector<long long> PlainLatencies(const Paths& paths) {
     int fd = ConnectPlain(target.port);
     std::vector<long long> latencies;
     latencies.reserve(LatencyLines);
-    std::string pending;
-    std::vector<char> buffer(1 << 15);
-    ssize_t got = 0;
-    while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
-        long long now = NowNanoseconds();
-        pending.append(buffer.data(), static_cast<std::size_t>(got));
-        std::size_t at = 0;
-        while (pending.size() - at >= 3) {
-            std::size_t length =
-                static_cast<unsigned char>(pending[at + 1]) |
-                static_cast<std::size_t>(static_cast<unsigned char>(pending[at + 2])) << 8;
-            if (pending.size() - at < 3 + length)
-                break;
-            if (length > 3 && pending[at + 3] == 0)
-                latencies.push_back(now -
-                                    SentAt(std::string_view(pending).substr(at + 6, length - 3)));
-            at += 3 + length;
-        }
-        pending.erase(0, at);
-    }
+    ReadFrames(fd, [&latencies](std::string_view body, long long now) {
+        if (body.size() > 3 && body[0] == 0)
+            latencies.push_back(now - SentAt(body.substr(3)));
+    });
     close(fd);
     Finish(target.pid, 0);
     return latencies;

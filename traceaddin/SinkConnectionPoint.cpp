@@ -88,12 +88,9 @@ void SinkConnectionPoint::FireAddLog(const SinkList& sinks, std::int16_t level,
     // [in] strings belong to the caller; sinks only read them.
     BSTR path = const_cast<char*>(filePath.data());
     BSTR line = const_cast<char*>(text.data());
-    for (const auto& slot : *sinks) {
-        if (!slot)
-            continue;
-        _ILoggerControlEvents* sink = slot->sink;
-        sink->AddRef();
-        sink->AddLog(0, level, 0, 0, path, 0, line, empty);
-        sink->Release();
-    }
+    // The list holds a reference to each sink until the walk ends, even when a sink unadvises
+    // itself in AddLog.
+    for (const auto& slot : *sinks)
+        if (slot)
+            slot->sink->AddLog(0, level, 0, 0, path, 0, line, empty);
 }

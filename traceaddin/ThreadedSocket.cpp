@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t ReceiveBufferSize = 32768;
+constexpr std::size_t ReceiveBufferSize = 65536;
 // Commands are a few dozen bytes; a target that stops reading must not block the host.
 constexpr timeval SendTimeout{5, 0};
 
@@ -45,6 +47,16 @@ void Wake(int fd) {
     std::uint64_t one = 1;
     if (fd >= 0 && write(fd, &one, sizeof one) < 0)
         qCWarning(zeltoLink, "cannot wake the connection thread: %s", std::strerror(errno));
+}
+
+// Once the link has sent a command, the kernel delays its acknowledgements, expecting to carry
+// them on a reply that never comes; a target that holds small writes until they are
+// acknowledged then stalls its trace lines for milliseconds. The setting lapses, so it is
+// renewed whenever the link has caught up with the target; while the data comes in full
+// buffers the target's writes are large and nothing waits.
+void KeepAcknowledgingAtOnce(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 } // namespace
@@ -235,8 +247,10 @@ bool ThreadedSocket::ReceiveAvailable(int fd) {
         ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
             OnDataReceived(buffer, static_cast<std::size_t>(got));
-            if (static_cast<std::size_t>(got) < sizeof buffer)
+            if (static_cast<std::size_t>(got) < sizeof buffer) {
+                KeepAcknowledgingAtOnce(fd);
                 return true;
+            }
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
