@@ -12,7 +12,8 @@ inline std::string WriteFuzzInput(const char* name, const std::uint8_t* data, st
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return {};
-    std::fwrite(data, 1, size, file);
+    if (size != 0) // an empty input may come without a buffer
+        std::fwrite(data, 1, size, file);
     std::fclose(file);
     return path;
 }

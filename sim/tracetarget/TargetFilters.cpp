@@ -11,10 +11,12 @@ constexpr int HighestSeverity = 7;
 bool TargetFilters::Apply(const std::string& text) {
     if (text.size() == 3 + SeverityFlagCount + 1 && text.starts_with("42X")) {
         severityFlags_ = text.substr(3, SeverityFlagCount);
+        severitySet_ = true;
         return true;
     }
     if (text.size() == 2 + ModuleFlagCount + 1 && text.starts_with("45")) {
         moduleFlags_ = text.substr(2, ModuleFlagCount);
+        modulesSet_ = true;
         return true;
     }
     return false;

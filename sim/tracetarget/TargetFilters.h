@@ -13,8 +13,12 @@ class TargetFilters {
     bool Passes(int severity, int module) const;
     const std::string& SeverityFlags() const { return severityFlags_; }
     const std::string& ModuleFlags() const { return moduleFlags_; }
+    // True once both a severity and a module command have been applied.
+    bool BothSet() const { return severitySet_ && modulesSet_; }
 
   private:
     std::string severityFlags_ = std::string(11, '1');
     std::string moduleFlags_ = std::string(49, '1');
+    bool severitySet_ = false;
+    bool modulesSet_ = false;
 };

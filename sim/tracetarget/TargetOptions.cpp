@@ -73,10 +73,11 @@ bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions
             options.help = true;
             return true;
         }
-        if (bool* flag = name == "--loop"         ? &options.loopScript
-                         : name == "--timestamps" ? &options.timestamps
-                         : name == "--once"       ? &options.once
-                                                  : nullptr) {
+        if (bool* flag = name == "--loop"               ? &options.loopScript
+                         : name == "--timestamps"       ? &options.timestamps
+                         : name == "--once"             ? &options.once
+                         : name == "--wait-for-filters" ? &options.waitForFilters
+                                                        : nullptr) {
             *flag = true;
             continue;
         }
@@ -115,6 +116,8 @@ const char* TargetUsage() {
            "  --line-length N       pad generated texts to N characters\n"
            "  --timestamps          start each text with the send time (CLOCK_MONOTONIC, ns)\n"
            "  --once                serve one client, then exit\n"
+           "  --wait-for-filters    send no trace line before the severity and module filters\n"
+           "                        have both arrived\n"
            "  --fault FAULT         misbehave, for tests; FAULT is one of\n"
            "      close-mid-frame     after --fault-after lines, half a frame and close\n"
            "      garbage             after --fault-after lines, 64 random bytes\n"

@@ -26,6 +26,7 @@ struct TargetOptions {
     unsigned long lineLength = 0; // generated text padded to this length
     bool timestamps = false;
     bool once = false;
+    bool waitForFilters = false; // no trace line before both filter commands arrived
     TargetFault fault = TargetFault::None;
     unsigned long faultAfter = 5;
     bool help = false;

@@ -162,7 +162,7 @@ TraceTarget::Clock::time_point TraceTarget::NextWake(Clock::time_point now) cons
     Clock::time_point wake = now + std::chrono::seconds(1);
     if (options_.statisticsMs > 0)
         wake = std::min(wake, nextStatistics_);
-    if (sourceEnded_)
+    if (sourceEnded_ || (options_.waitForFilters && !filters_.BothSet()))
         return std::max(wake, now);
     if (options_.rate == 0)
         return now;
@@ -196,6 +196,8 @@ void TraceTarget::HandleCommand(const TargetCommand& command) {
 }
 
 bool TraceTarget::AppendDueLines(std::string& out, Clock::time_point now) {
+    if (options_.waitForFilters && !filters_.BothSet())
+        return true;
     if (options_.rate == 0 && options_.fault == TargetFault::None && !options_.timestamps &&
         options_.scriptPath.empty())
         return AppendFastBlock(out);

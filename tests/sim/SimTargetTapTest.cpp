@@ -133,8 +133,9 @@ TEST(SimTargetBitbang, AnswersEverySampleInOrderAndIgnoresUnknownBytes) {
     // (1); bit 4 is 0, so any clock too many shows.
     const std::string atBit3 = "r262626262604260404"
                                "040404";
+    static constexpr char stray[] = "BbZzOocdefgxy\n\0\xff";
     const Case cases[] = {
-        {"blink, sleep, SWD and stray bytes", std::string("BbZzOocdefgxy\n\0\xff", 19), "", true},
+        {"blink, sleep, SWD and stray bytes", std::string(stray, sizeof stray - 1), "", true},
         {"samples between other bytes", atBit3 + "RBRb0Z4R", "110", true},
         {"unknown bytes do not clock", atBit3 + "8R9R:R", "111", true},
         {"quit ends the session", atBit3 + "RQ04R", "1", false},

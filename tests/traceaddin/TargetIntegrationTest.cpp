@@ -59,8 +59,8 @@ TEST_F(TargetIntegrationTest, TheTargetSendsOnlyWhatTheSavedFiltersLetThrough) {
                                               "3 7 other severity\n"
                                               "2 8 other module\n"
                                               "2 30 kept too\n");
-    TraceTargetProcess target(folder.Path().string(),
-                              {"--script", folder.File("script.txt"), "--rate", "50"});
+    TraceTargetProcess target(folder.Path().string(), {"--script", folder.File("script.txt"),
+                                                       "--rate", "50", "--wait-for-filters"});
     ASSERT_EQ(Open(target), S_OK);
     std::string log = target.WaitForLog("filters: severities 01");
     EXPECT_NE(log.find("filters: severities 01000000000 modules " + modules), std::string::npos)
