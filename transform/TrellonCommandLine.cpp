@@ -48,8 +48,10 @@ QByteArray HelpText(const QCommandLineParser& parser) {
 }
 
 int UsageError(QCommandLineParser& parser, std::FILE* err, const QString& problem) {
-    std::fprintf(err, "trellon-cli: %s\n\n%s", problem.toUtf8().constData(),
-                 HelpText(parser).constData());
+    // The reason stays on screen: only the usage line follows it, not the whole help.
+    QByteArray usage = HelpText(parser).split('\n').front();
+    std::fprintf(err, "trellon-cli: %s\n%s\nTry 'trellon-cli --help' for more information.\n",
+                 problem.toUtf8().constData(), usage.constData());
     return 2;
 }
 

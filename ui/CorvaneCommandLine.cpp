@@ -74,7 +74,10 @@ QByteArray HelpText(const QCommandLineParser& parser) {
 }
 
 int UsageError(const QCommandLineParser& parser, std::FILE* err, const std::string& problem) {
-    std::fprintf(err, "corvane-cli: %s\n\n%s", problem.c_str(), HelpText(parser).constData());
+    // The reason stays on screen: only the usage line follows it, not the whole help.
+    QByteArray usage = HelpText(parser).split('\n').front();
+    std::fprintf(err, "corvane-cli: %s\n%s\nTry 'corvane-cli --help' for more information.\n",
+                 problem.c_str(), usage.constData());
     return 2;
 }
 

@@ -133,6 +133,8 @@ TEST_F(TrellonCli, RefusesBadArgumentsWithUsage) {
         CliResult result = RunCli(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+        EXPECT_TRUE(result.err.ends_with("Try 'trellon-cli --help' for more information.\n"))
+            << result.err;
         EXPECT_EQ(result.out, "");
     }
 }

@@ -19,7 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+using testing::EndsWith;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 namespace {
 
@@ -186,6 +188,9 @@ TEST_F(CorvaneCli, RefusesBadArguments) {
         CliResult result = Cli(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_THAT(result.err, HasSubstr("Usage: corvane-cli"));
+        // The reason must not scroll away behind the whole help text.
+        EXPECT_THAT(result.err, StartsWith("corvane-cli: "));
+        EXPECT_THAT(result.err, EndsWith("Try 'corvane-cli --help' for more information.\n"));
     }
 }
 
