@@ -168,7 +168,7 @@ void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
 // Watchpoint 0 set to match any instruction fetch stops the core at its next instruction.
 int CARM7TDMI::EnterDebugState() {
     if (ReadDebugStatus() & kDebugAcknowledge)
-        std::fputs("*", notes_);
+        std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint0AddressMask, 0xFFFFFFFF);

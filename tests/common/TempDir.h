@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string>
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, its name starting with prefix, removed
+// with everything in it.
 class TempDir {
   public:
-    TempDir();
+    explicit TempDir(const std::string& prefix = "talvix-test-");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

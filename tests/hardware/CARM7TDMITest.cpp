@@ -182,7 +182,7 @@ TEST_F(Arm7Test, EnterDebugStateSwitchesFromThumbOnlyWhenTheCoreIsInThumbState) 
         const char* notesText;
     };
     for (const Case& c :
-         {Case{"running, ARM state", 0x0, 0x9, 0, ""}, Case{"halted already", 0x9, 0x9, 0, "*"},
+         {Case{"running, ARM state", 0x0, 0x9, 0, ""}, Case{"halted already", 0x9, 0x9, 0, "*\n"},
           Case{"Thumb state", 0x0, 0x19, 8, "THUM -> ARM\n"}}) {
         SCOPED_TRACE(c.name);
         std::rewind(notes);

@@ -1,7 +1,7 @@
 #include "OpenOcdRun.h"
 
 #include "CommandOutput.h"
-#include "TempDir.h"
+#include "SimTargetOpenOcdConfig.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,26 +10,8 @@
 
 std::string RunOpenOcd(const std::string& folder, const std::string& address,
                        const std::vector<std::string>& commands) {
-    std::size_t colon = address.rfind(':');
     std::string config = folder + "/sim-arm7.cfg";
-    WriteWholeFile(config, "adapter driver remote_bitbang\n"
-                           "remote_bitbang host " +
-                               address.substr(0, colon) +
-                               "\n"
-                               "remote_bitbang port " +
-                               address.substr(colon + 1) +
-                               "\n"
-                               "reset_config none\n"
-                               "gdb_port disabled\n"
-                               "telnet_port disabled\n"
-                               "tcl_port disabled\n"
-                               "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
-                               "-expected-id 0x3f0f0f0f\n"
-                               "target create sim.cpu arm7tdmi -chain-position sim.cpu "
-                               "-endian little\n"
-                               "arm7_9 dbgrq disable\n"
-                               "arm7_9 fast_memory_access disable\n"
-                               "arm7_9 dcc_downloads disable\n");
+    WriteSimTargetOpenOcdConfig(config, address);
     std::string command = "timeout 60 openocd -f '" + config + "' -c init";
     for (const std::string& c : commands)
         command += " -c '" + c + "'";

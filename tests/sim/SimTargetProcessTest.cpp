@@ -2,6 +2,7 @@
 #include "CFlashProgrammerHexFile.h"
 #include "CommandOutput.h"
 #include "SimBoardProcess.h"
+#include "SimTargetOpenOcdConfig.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -194,29 +195,6 @@ std::string RunOpenOcd(const std::string& config, const std::vector<std::string>
     return CommandOutput(line + " 2>&1; echo exit=$?");
 }
 
-// The configuration of a minimal ARM7TDMI on remote_bitbang, at the target's TCP address;
-// halts by watchpoint, or by debug request when dbgrq is set.
-void WriteOpenOcdConfig(const std::string& path, const std::string& address, bool dbgrq = false) {
-    WriteWholeFile(path, "adapter driver remote_bitbang\n"
-                         "remote_bitbang host 127.0.0.1\n"
-                         "remote_bitbang port " +
-                             address.substr(address.find(':') + 1) +
-                             "\n"
-                             "reset_config none\n"
-                             "gdb_port disabled\n"
-                             "telnet_port disabled\n"
-                             "tcl_port disabled\n"
-                             "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
-                             "-expected-id 0x3f0f0f0f\n"
-                             "target create sim.cpu arm7tdmi -chain-position sim.cpu "
-                             "-endian little\n"
-                             "arm7_9 dbgrq " +
-                             (dbgrq ? "enable" : "disable") +
-                             "\n"
-                             "arm7_9 fast_memory_access disable\n"
-                             "arm7_9 dcc_downloads disable\n");
-}
-
 TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
     if (kOpenOcd.empty())
         GTEST_SKIP() << "openocd is not installed";
@@ -230,7 +208,7 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
                            kTarget);
     std::string address = AddressOf(target);
     ASSERT_TRUE(address.starts_with("127.0.0.1:")) << target.PortPath();
-    WriteOpenOcdConfig(dir.File("sim.cfg"), address);
+    WriteSimTargetOpenOcdConfig(dir.File("sim.cfg"), address);
     std::string log =
         RunOpenOcd(dir.File("sim.cfg"),
                    {"init", "halt", "reg pc", "mdw 0x100 2", "mdh 0x102 2",
@@ -275,7 +253,7 @@ TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {
     // Thumb: at 0 B 0x40, at 0x40 B . (each halfword high byte first).
     WriteWholeFile(dir.File("thumb.hex"), ":02000000E01E00\r\n:02004000E7FED9\r\n:00000001FF\r\n");
     SimBoardProcess target({"--thumb", "--load-hex", dir.File("thumb.hex")}, kTarget);
-    WriteOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target));
+    WriteSimTargetOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target));
     std::string log = RunOpenOcd(dir.File("sim.cfg"), {"init", "halt", "mdh 0x40 1", "resume",
                                                        "halt", "reg cpsr", "shutdown"});
     EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
@@ -296,7 +274,7 @@ TEST(SimTargetOpenOcd, HaltsByDebugRequestAtTheInstructionReached) {
     WriteWholeFile(dir.File("loop.hex"), ImageRecord(0x0000, {0xEA00000E}) +
                                              ImageRecord(0x0040, {0xEAFFFFFE}) + ":00000001FF\r\n");
     SimBoardProcess target({"--load-hex", dir.File("loop.hex")}, kTarget);
-    WriteOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target), true);
+    WriteSimTargetOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target), true);
     std::string log =
         RunOpenOcd(dir.File("sim.cfg"), {"init", "halt", "resume", "halt", "shutdown"});
     EXPECT_NE(log.find("exit=0"), std::string::npos) << log;

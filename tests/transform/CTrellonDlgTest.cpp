@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -237,9 +238,13 @@ class CTrellonDlgTest : public QObject {
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 
-    // The shipped sample script, as the README shows it.
+    // The shipped sample script, as the README shows it: copied into a samples folder, so
+    // that the picture shows a path like a user's rather than the source tree's.
     void screenshot() {
-        host.scripts.push(SAMPLE_RESOURCES "/samples/init.bts");
+        TempDir samples("samples-");
+        QString script = QString::fromStdString(samples.File("init.bts"));
+        QVERIFY(QFile::copy(SAMPLE_RESOURCES "/samples/init.bts", script));
+        host.scripts.push(script);
         Click("browse");
         QVERIFY(Preview().contains("g_abPacket"));
         // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab
