@@ -21,7 +21,8 @@
 namespace {
 
 constexpr std::size_t ReceiveBufferSize = 65536;
-// Commands are a few dozen bytes; a target that stops reading must not block the host.
+// Commands are a few dozen bytes; a target that stops reading, or a remote name that never
+// answers the connect (the kernel would try for two minutes), must not block the host.
 constexpr timeval SendTimeout{5, 0};
 
 thread_local int t_lastError = 0;
@@ -134,8 +135,11 @@ int ThreadedSocket::OpenSocket(int port, const std::string& address) {
     int error = 0;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0)
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &SendTimeout, sizeof SendTimeout);
         if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            error = errno;
+            // A connect that outlasts the send timeout fails with EINPROGRESS.
+            error = errno == EINPROGRESS ? ETIMEDOUT : errno;
             close(fd);
             fd = -1;
         } else if (fd < 0) {
@@ -147,7 +151,6 @@ int ThreadedSocket::OpenSocket(int port, const std::string& address) {
         SetLastError(SocketErrorFromErrno(error), std::strerror(error));
         return -1;
     }
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &SendTimeout, sizeof SendTimeout);
     return fd;
 }
 

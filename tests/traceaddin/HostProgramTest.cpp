@@ -9,14 +9,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
 class HostProgramTest : public ::testing::Test {
   protected:
-    // The program's settings and registrations live in the test's folder.
+    // The program's settings and registrations live in the test's folder. No display: only a
+    // window may need one, and no test here opens a window.
     std::vector<std::string> Environment() const {
-        return {"XDG_CONFIG_HOME=" + config_.Path().string(), "HOME=" + config_.Path().string()};
+        return {"XDG_CONFIG_HOME=" + config_.Path().string(), "HOME=" + config_.Path().string(),
+                "QT_QPA_PLATFORM=no-display"};
     }
     int Run(const std::vector<std::string>& arguments, int seconds = 10) {
         std::vector<std::string> argv{ZELTO_LOGGER_PATH};
@@ -110,7 +113,7 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
                1,
                "zelto-logger: no add-in to load; register one with: zelto-logger --register "
                "/path/to/libzeltotrace.so\n"},
-          Case{{"--register", work_.File("missing.so"), "--list"},
+          Case{{"--register", work_.File("missing.so")},
                false,
                1,
                "zelto-logger: cannot load " + work_.File("missing.so") + ": "},
@@ -122,7 +125,17 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
           Case{{"--headless", "--seconds", "soon"},
                false,
                2,
-               "zelto-logger: --seconds needs a whole number of seconds, not \"soon\"\n"}}) {
+               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "\"soon\"\n"},
+          Case{{"--headless", "--seconds", "2147484"},
+               false,
+               2,
+               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "\"2147484\"\n"},
+          Case{{"--help-all"},
+               false,
+               2,
+               "zelto-logger: Unknown option 'help-all'. See --help.\n"}}) {
         if (c.registered) {
             ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
         }
@@ -131,11 +144,17 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
     }
 }
 
-TEST_F(HostProgramTest, HelpNamesEveryOption) {
+TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
     ASSERT_EQ(Run({"--help"}), 0);
+    std::string help = Out();
+    EXPECT_EQ(help.rfind(std::string("Usage: ") + ZELTO_LOGGER_PATH + " [options]\n", 0), 0u)
+        << help;
     for (const char* option :
          {"--headless", "--open", "--seconds", "--register", "--unregister", "--list"})
-        EXPECT_NE(Out().find(option), std::string::npos) << option;
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), 80u) << line;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,6 +126,70 @@ class LoggerWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(
             seen, "Error: Driver linux ethernet protocol version must be at least 4", 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window.Model().TotalLines() > 5, 10000);
+        window.close();
+    }
+
+    // The README's picture: a driver bringing a link up, as a script of the simulated target.
+    void screenshot() {
+        TempDir dir;
+        PrepareStore(dir);
+        const std::string script = R"(1 0 configuration loaded: 2.4 GHz and 5 GHz, country DE
+1 37 core adapter started, firmware 7.3.12.41
+2 45 firmware event: init complete
+2 46 command mailbox ready, 16 slots
+6 1 SME: IDLE -> SCANNING
+2 34 scan requested: 13 channels, active, 30 ms dwell
+2 32 scan server: channel 1 done, 4 BSS
+2 32 scan server: channel 6 done, 7 BSS
+3 32 scan server: channel 11 timed out, no probe response
+2 32 scan server: channel 36 done, 3 BSS
+2 34 scan complete: 14 BSS, best "lab-ap-5g" rssi -48 dBm
+6 1 SME: SCANNING -> CONNECTING
+2 2 site selected: lab-ap-5g 00:1a:2b:3c:4d:5e channel 36
+2 5 authentication request sent (open system)
+2 5 authentication response: status 0
+2 6 association request sent, listen interval 10
+2 6 association response: status 0, AID 3
+2 10 RSN: 4-way handshake started
+2 10 RSN: pairwise key installed (CCMP)
+2 10 RSN: group key installed (CCMP), key index 1
+6 1 SME: CONNECTING -> CONNECTED
+2 3 connection up, 866 Mbps, QoS on
+2 25 QoS: 4 access categories admitted
+2 7 rx frame 1: rssi -49 dBm, rate 650 Mbps
+2 8 tx queue 0: 3 packets pending
+2 7 rx frame 2: rssi -50 dBm, rate 650 Mbps
+3 8 tx queue 2: high watermark reached, 120 packets
+2 27 power save: entering doze, beacon 112
+2 27 power save: awake, 2 frames buffered at the AP
+4 12 HAL TX: descriptor 17 returned without a result
+3 40 TX RESULT: retry limit exceeded for frame 3318
+2 24 roaming: rssi -71 dBm below the threshold -70 dBm
+2 34 background scan requested: 3 channels
+2 34 background scan complete: no better BSS
+7 16 console: statistics reset
+2 7 rx frame 3: rssi -52 dBm, rate 585 Mbps
+4 45 firmware event: watchdog fired on the MAC core
+3 37 core adapter: recovery started
+6 1 SME: CONNECTED -> RECOVERING
+)";
+        WriteWholeFile(dir.File("bring-up.txt"), script);
+        TraceTargetProcess target(dir.Path().string(),
+                                  {"--script", dir.File("bring-up.txt"), "--rate", "40"});
+        QVERIFY(target.Port() != 0);
+        LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        window.resize(960, 720);
+        window.show();
+        // The add-in's greeting, then each line of the script.
+        std::size_t lines = 1 + std::count(script.begin(), script.end(), '\n');
+        QTRY_VERIFY2_WITH_TIMEOUT(window.Model().TotalLines() == lines, target.Log().c_str(),
+                                  10000);
+        // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab is
+        // only checked.
+        QString folder = qEnvironmentVariable("TALVIX_SCREENSHOT_DIR",
+                                              QString::fromStdString(dir.Path().string()));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(window.grab().save(folder + "/zeltotrace-logger.png"));
         window.close();
     }
 };

@@ -14,9 +14,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +147,50 @@ TEST_F(TraceLinkTest, ConnectionFailuresGiveTheSocketErrorAndItsStatusText) {
         control_->GetState(&state);
         EXPECT_EQ(state, LinkDisconnected);
     }
+}
+
+// A listener that never accepts, its queue filled: the kernel drops further SYNs, as an
+// address where no host answers does.
+class UnansweredPort {
+  public:
+    UnansweredPort() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+        listen(listener_, 0);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), size);
+        }
+    }
+    ~UnansweredPort() {
+        for (int filler : fillers_)
+            close(filler);
+        close(listener_);
+    }
+    int Port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
+
+TEST_F(TraceLinkTest, AConnectNobodyAnswersTimesOutInsteadOfHoldingTheHostForMinutes) {
+    UnansweredPort unanswered;
+    auto started = std::chrono::steady_clock::now();
+    std::string remote = "127.0.0.1:" + std::to_string(unanswered.Port());
+    EXPECT_EQ(control_->Open(remote.c_str()), HRESULT_FROM_WIN32(SocketTimedOut));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    BSTR status = nullptr;
+    control_->GetStatusText(&status);
+    EXPECT_EQ(std::string(status), "Error - Connection timeout");
+    SysFreeString(status);
 }
 
 TEST_F(TraceLinkTest, APeerCloseDisconnectsAndWithAutoReconnectTheTargetIsReachedAgain) {

@@ -6,26 +6,35 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace {
 
 constexpr const char* Description =
-    "Shows the log lines of the add-ins registered for this user (ZeltoTrace: the trace lines\n"
-    "of a target's WLAN driver). In a window by default; with --headless one line per log\n"
-    "event on standard output: the level, a tab, the module name, a tab, the text.";
+    "Shows the log lines of the add-ins registered for this user (ZeltoTrace: the\n"
+    "trace lines of a target's WLAN driver). In a window by default; with --headless\n"
+    "one line per log event on standard output: the level, a tab, the module name,\n"
+    "a tab, the text.";
+
+// QTimer counts milliseconds in an int.
+constexpr int MaxSeconds = std::numeric_limits<int>::max() / 1000;
 
 void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(Description);
-    parser.addHelpOption();
+    // Not addHelpOption(): its --help-all lists Qt's own options, which this parser rejects.
     parser.addOptions({
+        {{"h", "help"}, "Displays this help."},
         {"headless", "No window: print the log lines on standard output."},
         {"open",
          "Open the trace link to HOST, HOST:PORT or [IPv6]:PORT (default: the add-in's "
          "saved remote name; port 700).",
          "HOST[:PORT]"},
-        {"seconds", "With --headless: end after N seconds (default: at Ctrl-C).", "N"},
+        {"seconds",
+         QString("With --headless: end after N seconds, at most %1 (default: at Ctrl-C).")
+             .arg(MaxSeconds),
+         "N"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
@@ -70,20 +79,22 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     AddOptions(parser);
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "zelto-logger: %s\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+        std::fprintf(stderr, "zelto-logger: %s See --help.\n", qPrintable(parser.errorText()));
         return 2;
     }
     if (parser.isSet("help")) {
+        // The usage line names the program only once an application object exists.
+        QCoreApplication app(argc, argv);
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
     bool secondsGood = true;
     int seconds = parser.isSet("seconds") ? parser.value("seconds").toInt(&secondsGood) : 0;
-    if (!secondsGood || seconds < 0) {
+    if (!secondsGood || seconds < 0 || seconds > MaxSeconds) {
         std::fprintf(stderr,
-                     "zelto-logger: --seconds needs a whole number of seconds, not \"%s\"\n",
-                     qPrintable(parser.value("seconds")));
+                     "zelto-logger: --seconds needs a whole number of seconds from 0 to %d, not "
+                     "\"%s\"\n",
+                     MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -92,12 +103,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    bool headless = parser.isSet("headless");
-    bool window = !headless && !parser.isSet("unregister") && !parser.isSet("list");
-    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
-                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    // Before any application object: a window's QApplication aborts without a display, and
+    // registering or listing needs none.
     if (std::optional<int> status = RunRegistryOptions(parser))
         return *status;
+    bool headless = parser.isSet("headless");
+    std::unique_ptr<QCoreApplication> app = headless
+                                                ? std::make_unique<QCoreApplication>(argc, argv)
+                                                : std::make_unique<QApplication>(argc, argv);
     if (headless)
         return RunHeadless({parser.value("open").toStdString(), seconds});
     LoggerWindow loggerWindow(parser.value("open"));
