@@ -86,6 +86,16 @@ TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
     EXPECT_EQ(out.back(), '\n') << "the last line is complete";
 }
 
+TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100", "--count", "3"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "2"}),
+              0)
+        << Err();
+    EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: the trace link is down: Disconnected!\n");
+}
+
 TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
     SaveAllSeverities();
     TraceTargetProcess target(work_.Path().string(), {"--rate", "100"});

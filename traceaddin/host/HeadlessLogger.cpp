@@ -10,11 +10,36 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "zelto-logger: %s\n", text.c_str());
+}
+
+bool LinkUp(LoadedAddIn& addIn) {
+    std::int32_t state = LinkDisconnected;
+    return SUCCEEDED(addIn.Link()->GetState(&state)) && state == LinkConnected;
+}
+
+// Without a window nothing else would tell the user that the target went away (and, with
+// Auto Reconnect, came back): say so on standard error when it happens.
+void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
+    for (auto& addIn : host.AddIns())
+        up.push_back(addIn->Link() && LinkUp(*addIn));
+    QObject::connect(&timer, &QTimer::timeout, [&host, &up] {
+        for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
+            LoadedAddIn& addIn = *host.AddIns()[i];
+            if (!addIn.Link() || LinkUp(addIn) == up[i])
+                continue;
+            up[i] = !up[i];
+            Complain(addIn.DisplayName() +
+                     (up[i] ? ": the trace link is up again"
+                            : ": the trace link is down: " + addIn.StatusText()));
+        }
+    });
+    timer.start(250);
 }
 
 } // namespace
@@ -48,6 +73,9 @@ int RunHeadless(const HeadlessOptions& options) {
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
         if (options.seconds > 0)
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
+        QTimer watch;
+        std::vector<bool> linksUp;
+        WatchLinks(host, watch, linksUp);
         QCoreApplication::exec();
     }
     host.Stop();
