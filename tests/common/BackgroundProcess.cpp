@@ -48,22 +48,26 @@ int BackgroundProcess::Stop(int signal) {
     return WaitForExit();
 }
 
-int BackgroundProcess::WaitForExit(std::chrono::milliseconds limit) {
-    if (pid_ <= 0)
+int WaitForChildExit(pid_t& pid, std::chrono::milliseconds limit) {
+    if (pid <= 0)
         return -1;
     int status = 0;
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
     return -1;
+}
+
+int BackgroundProcess::WaitForExit(std::chrono::milliseconds limit) {
+    return WaitForChildExit(pid_, limit);
 }
 
 std::string WaitForFileText(const std::string& path, const std::string& text,

@@ -28,6 +28,10 @@ class BackgroundProcess {
     pid_t pid_ = -1;
 };
 
+// Waits (at most limit) for the child to end by itself, else kills it; its exit status, or -1
+// when it did not exit by itself. The pid becomes -1.
+int WaitForChildExit(pid_t& pid, std::chrono::milliseconds limit);
+
 // Waits (at most limit) until the file holds text; the file's content at the end.
 std::string WaitForFileText(const std::string& path, const std::string& text,
                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));

@@ -1,11 +1,11 @@
 #include "SimBoardProcess.h"
 
+#include "BackgroundProcess.h"
+
 #include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -62,19 +62,5 @@ int SimBoardProcess::Stop() {
 }
 
 int SimBoardProcess::WaitForExit() {
-    if (pid_ <= 0)
-        return -1;
-    int status = 0;
-    for (int tries = 0; tries < 500; ++tries) {
-        pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return -1;
+    return WaitForChildExit(pid_, std::chrono::seconds(5));
 }

@@ -62,9 +62,9 @@ TEST_F(TargetIntegrationTest, TheTargetSendsOnlyWhatTheSavedFiltersLetThrough) {
     TraceTargetProcess target(folder.Path().string(), {"--script", folder.File("script.txt"),
                                                        "--rate", "50", "--wait-for-filters"});
     ASSERT_EQ(Open(target), S_OK);
-    std::string log = target.WaitForLog("filters: severities 01");
-    EXPECT_NE(log.find("filters: severities 01000000000 modules " + modules), std::string::npos)
-        << log;
+    std::string applied = "filters: severities 01000000000 modules " + modules;
+    std::string log = target.WaitForLog(applied);
+    EXPECT_NE(log.find(applied), std::string::npos) << log;
     ASSERT_TRUE(sink_.WaitForLines(3));
     EXPECT_EQ(TraceLines(),
               (std::vector<LoggedLine>{{2, "RX Data", "kept"}, {2, "ELP", "kept too"}}));
