@@ -26,8 +26,9 @@ bool LinkUp(LoadedAddIn& addIn) {
 // Without a window nothing else would tell the user that the target went away (and, with
 // Auto Reconnect, came back): say so on standard error when it happens.
 void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
+    // Every link was open a moment ago, even if its target has closed it since.
     for (auto& addIn : host.AddIns())
-        up.push_back(addIn->Link() && LinkUp(*addIn));
+        up.push_back(addIn->Link() != nullptr);
     QObject::connect(&timer, &QTimer::timeout, [&host, &up] {
         for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
             LoadedAddIn& addIn = *host.AddIns()[i];
