@@ -1,5 +1,13 @@
 #include "CTalvixPort.h"
 
+namespace {
+
+// The parallel port's data, status and control registers, one address apart.
+constexpr std::uint32_t kStride = 1;
+constexpr std::uint32_t kRegisterCount = 3;
+
+} // namespace
+
 CTalvixPort::CTalvixPort(std::unique_ptr<PortDriver> driver) : driver_(std::move(driver)) {}
 
 CTalvixPort::~CTalvixPort() {
@@ -14,15 +22,13 @@ void CTalvixPort::SetDriver(std::unique_ptr<PortDriver> driver) {
 bool CTalvixPort::Open(std::uint32_t baseAddress) {
     Close();
     failed_ = false;
-    std::uint32_t cookie = driver_ ? driver_->MapPorts(baseAddress, 1, 3) : 0;
+    std::uint32_t cookie = driver_ ? driver_->MapPorts(baseAddress, kStride, kRegisterCount) : 0;
     if (cookie == 0) {
         Close();
         return false;
     }
     cookie_ = cookie;
     baseAddress_ = baseAddress;
-    stride_ = 1;
-    registerCount_ = 3;
     return true;
 }
 
@@ -32,15 +38,13 @@ bool CTalvixPort::Close() {
         driver_->UnmapPorts(cookie_);
     cookie_ = 0;
     baseAddress_ = 0;
-    stride_ = 0;
-    registerCount_ = 0;
     return true;
 }
 
 bool CTalvixPort::IndexOf(std::uint32_t address, std::uint32_t& index) const {
-    if (address < baseAddress_ || stride_ == 0 || cookie_ == 0)
+    if (address < baseAddress_ || cookie_ == 0)
         return false;
-    index = (address - baseAddress_) / stride_;
+    index = (address - baseAddress_) / kStride;
     return true;
 }
 

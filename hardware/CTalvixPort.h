@@ -52,8 +52,6 @@ class CTalvixPort {
     std::unique_ptr<PortDriver> driver_;
     std::uint32_t cookie_ = 0;
     std::uint32_t baseAddress_ = 0;
-    std::uint32_t stride_ = 0;
-    std::uint32_t registerCount_ = 0;
     std::uint32_t batchRegister_ = 0;
     bool batching_ = false;
     bool failed_ = false;
