@@ -56,7 +56,6 @@ class LoggerControl final : public ILoggerControl,
     // For the setup dialog: the settings it starts from and hands back, and the listener that
     // hears of the link's state while it is open (nullptr when closed).
     ZeltoSettings& Settings() { return settings_; }
-    const std::string& StoreName() const { return storeName_; }
     int ProtocolVersion() const { return receiver_.ProtocolVersion(); }
     void SetSetupDialog(ConnectionStateListener* dialog);
 
