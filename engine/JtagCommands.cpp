@@ -31,6 +31,11 @@ constexpr std::uint32_t kStatusFailed = 1u << 5;
 
 constexpr std::uint16_t kProgramCommand = 0xA0A0;
 
+// What PollFlashStatus answers.
+constexpr int kEraseBusy = 0;
+constexpr int kEraseFailed = 1;
+constexpr int kEraseDone = 2;
+
 } // namespace
 
 // An open that fails after the port was had releases it again, so that the next operation or
@@ -115,18 +120,18 @@ int CFlashProgrammerHciInterface::PollFlashStatus() {
     std::array<std::uint32_t, 2> words{};
     arm.ReadWords(halfword & ~3u, words.data(), 2);
     if (!JtagAccessHeld())
-        return 1;
+        return kEraseFailed;
     std::uint32_t status = (halfword & 2) ? words[0] >> 16 : words[0] & 0xFFFF;
     if (status & kStatusDone)
-        return 2;
-    return (status & kStatusFailed) ? 1 : 0;
+        return kEraseDone;
+    return (status & kStatusFailed) ? kEraseFailed : kEraseBusy;
 }
 
 bool CFlashProgrammerHciInterface::JtagEraseDone() {
     switch (PollFlashStatus()) {
-    case 2:
+    case kEraseDone:
         return true;
-    case 1:
+    case kEraseFailed:
         eraseFailed_ = true;
         return false;
     default:
