@@ -7,10 +7,12 @@ std::optional<std::string> JtagHint(const std::string& progressLine,
                "the JTAG cable is plugged into that port (jtag:1 to jtag:3 are LPT1 to LPT3)";
     if (progressLine != "ERROR - Parallel port access.")
         return std::nullopt;
-    if (driverChoice.starts_with("remote_bitbang"))
+    if (driverChoice.starts_with("remote_bitbang")) {
+        std::size_t address = driverChoice.find_first_not_of(' ', 14);
         return "check that a remote_bitbang server (corvane-sim-target, for one) listens at " +
-               driverChoice.substr(driverChoice.find_first_not_of(' ', 14)) +
+               (address == std::string::npos ? "its address" : driverChoice.substr(address)) +
                ", or that the connection to it was not lost";
+    }
     if (driverChoice == "direct")
         return "the direct driver needs root on an x86 machine; the ppdev driver is the usual "
                "choice";

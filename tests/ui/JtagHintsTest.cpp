@@ -22,6 +22,7 @@ TEST(JtagHintTest, NamesWhatToCheckForTheDriverInUse) {
           Case{"ERROR - Parallel port access.", "direct", "root"},
           Case{"ERROR - Parallel port access.", "remote_bitbang  host:3335",
                "listens at host:3335,"},
+          Case{"ERROR - Parallel port access.", "remote_bitbang", "listens at its address,"},
           Case{"ERROR - Cable not detected.", "ppdev", "pin 8 to pin 10"}}) {
         SCOPED_TRACE(std::string(c.line) + " with " + c.driver);
         std::optional<std::string> hint = JtagHint(c.line, c.driver);
