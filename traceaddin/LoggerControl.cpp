@@ -1,6 +1,7 @@
 #include "LoggerControl.h"
 
 #include "ModuleCounts.h"
+#include "PrefixedText.h"
 #include "RemoteName.h"
 #include "SocketError.h"
 #include "TraceCommands.h"
@@ -159,7 +160,9 @@ HRESULT LoggerControl::InvokeMethod(DISPID dispIdMember, DISPPARAMS& params, VAR
 
 HRESULT LoggerControl::Connect(std::int16_t) {
     settings_ = LoadZeltoSettings(storeName_);
-    connectionPoint_.FireAddLog(HelloLevel, "", "Hello");
+    static constexpr auto NoModule = MakePrefixedText("");
+    static constexpr auto Hello = MakePrefixedText("Hello");
+    connectionPoint_.FireAddLog(HelloLevel, NoModule.View(), Hello.View());
     return S_OK;
 }
 

@@ -39,7 +39,7 @@ class SinkConnectionPoint final : public IConnectionPoint {
 
     SinkList Sinks() const;
     // Calls AddLog of every sink in the list directly through its function table; results are
-    // ignored.
+    // ignored. Both texts are laid out as BSTRs (PrefixedText.h) and pass as they are.
     static void FireAddLog(const SinkList& sinks, std::int16_t level, std::string_view filePath,
                            std::string_view text);
     void FireAddLog(std::int16_t level, std::string_view filePath, std::string_view text) {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Length of the UTF-8 sequence starting at s (at most left bytes), 0 when it is not valid.
@@ -35,17 +39,37 @@ bool IsUtf8(const unsigned char* s, std::size_t length) {
     return true;
 }
 
-// Trace texts are mostly plain ASCII: eight bytes at a time, the bytes before the first word
-// holding a NUL or a high bit.
-std::size_t AsciiPrefix(const unsigned char* s, std::size_t size) {
+// Whether a block of bytes holds neither a NUL nor a byte with the high bit set.
+#if defined(__SSE2__)
+constexpr std::size_t BlockSize = 16;
+
+bool IsPlainBlock(const unsigned char* s) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    return (_mm_movemask_epi8(bytes) | _mm_movemask_epi8(zeros)) == 0;
+}
+#else
+constexpr std::size_t BlockSize = 8;
+
+bool IsPlainBlock(const unsigned char* s) {
     constexpr std::uint64_t Ones = 0x0101010101010101u;
     constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::uint64_t word;
+    std::memcpy(&word, s, 8);
+    return !(word & HighBits) && !((word - Ones) & ~word & HighBits);
+}
+#endif
+
+// Trace texts are mostly plain ASCII: the bytes before the first NUL or high bit, a block at a
+// time, the last block overlapping the ones before it.
+std::size_t AsciiPrefix(const unsigned char* s, std::size_t size) {
     std::size_t i = 0;
-    for (std::uint64_t word = 0; i + 8 <= size; i += 8) {
-        std::memcpy(&word, s + i, 8);
-        if ((word & HighBits) || ((word - Ones) & ~word & HighBits))
-            break;
-    }
+    while (i + BlockSize <= size && IsPlainBlock(s + i))
+        i += BlockSize;
+    if (i < size && size >= BlockSize && i + BlockSize > size && IsPlainBlock(s + size - BlockSize))
+        return size;
+    while (i < size && s[i] != 0 && s[i] < 0x80)
+        ++i;
     return i;
 }
 
@@ -54,6 +78,8 @@ std::size_t AsciiPrefix(const unsigned char* s, std::size_t size) {
 std::string_view TextAsUtf8(const char* text, std::size_t size, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t plain = AsciiPrefix(bytes, size);
+    if (plain == size || bytes[plain] == 0)
+        return {text, plain};
     std::size_t length = plain + strnlen(text + plain, size - plain);
     if (IsUtf8(bytes + plain, length - plain))
         return {text, length};

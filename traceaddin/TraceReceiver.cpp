@@ -15,6 +15,20 @@ constexpr std::size_t TraceLineFields = 3;
 constexpr std::size_t VersionFields = 2;
 constexpr int HighestNamedSeverity = 6;
 
+// The module names laid out with their length in front, and the empty name last.
+using PrefixedName = PrefixedText<32>;
+const std::array<PrefixedName, ModuleCount + 1> PrefixedModuleNames = [] {
+    std::array<PrefixedName, ModuleCount + 1> names;
+    for (int module = 0; module < ModuleCount; ++module)
+        names[static_cast<std::size_t>(module)] =
+            PrefixedName(ModuleNames[static_cast<std::size_t>(module)]);
+    return names;
+}();
+
+std::string_view PrefixedModuleName(int module) {
+    return PrefixedModuleNames[static_cast<std::size_t>(module)].View();
+}
+
 } // namespace
 
 void TraceReceiver::OnDataReceived(const std::uint8_t* bytes, std::size_t count) {
@@ -46,7 +60,7 @@ bool TraceReceiver::TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left
     std::size_t length = bytes[1] | static_cast<std::size_t>(bytes[2]) << 8;
     if (length == 0 || length > BodySize || left < 3 + length)
         return false;
-    std::memcpy(body_.data(), bytes + 3, length);
+    std::memcpy(Body(), bytes + 3, length);
     bytes += 3 + length;
     left -= 3 + length;
     Dispatch(length);
@@ -78,7 +92,7 @@ void TraceReceiver::TakeBody(const std::uint8_t*& bytes, std::size_t& left) {
     std::size_t take = std::min<std::size_t>(remaining_, left);
     if (progress_ < BodySize) {
         std::size_t kept = std::min(take, BodySize - progress_);
-        std::memcpy(body_.data() + progress_, bytes, kept);
+        std::memcpy(Body() + progress_, bytes, kept);
     }
     progress_ = static_cast<std::uint16_t>(progress_ + take);
     remaining_ = static_cast<std::uint16_t>(remaining_ - take);
@@ -92,14 +106,14 @@ void TraceReceiver::TakeBody(const std::uint8_t*& bytes, std::size_t& left) {
 }
 
 void TraceReceiver::Dispatch(std::size_t size) {
-    switch (body_[0]) {
+    switch (Body()[0]) {
     case TraceLine:
         DispatchTraceLine(size);
         break;
     case ProtocolVersionMessage:
         if (size >= VersionFields) {
-            protocolVersion_ = body_[1];
-            sink_.OnProtocolVersion(body_[1]);
+            protocolVersion_ = Body()[1];
+            sink_.OnProtocolVersion(Body()[1]);
         }
         break;
     default: // statistics and unknown types change nothing
@@ -110,12 +124,14 @@ void TraceReceiver::Dispatch(std::size_t size) {
 void TraceReceiver::DispatchTraceLine(std::size_t size) {
     if (size < TraceLineFields)
         return;
-    int severity = body_[1];
-    int module = body_[2];
-    const char* text = reinterpret_cast<const char*>(body_.data() + TraceLineFields);
-    body_[size] = 0;
+    int severity = Body()[1];
+    int module = Body()[2];
+    char* text = reinterpret_cast<char*>(Body() + TraceLineFields);
+    Body()[size] = 0;
     bool named = severity >= 1 && severity <= HighestNamedSeverity && module < ModuleCount;
-    std::string_view moduleName = named ? ModuleNames[module] : "";
-    sink_.OnTraceLine(severity, moduleName,
-                      TextAsUtf8(text, size - TraceLineFields, converted_.data()));
+    char* out = converted_.data() + LengthPrefixSize;
+    std::string_view utf8 = TextAsUtf8(text, size - TraceLineFields, out);
+    // The fields are read; their bytes now hold the text's length.
+    StoreLengthPrefix(utf8.data() == text ? text : out, utf8.size());
+    sink_.OnTraceLine(severity, PrefixedModuleName(named ? module : ModuleCount), utf8);
 }

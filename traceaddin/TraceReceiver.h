@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-// What the decoder hands on. Both strings are UTF-8 and NUL-terminated at size(); they stay
-// valid only during the call.
+#include "PrefixedText.h"
+
+// What the decoder hands on. Both strings are UTF-8, NUL-terminated at size(), with size() in
+// the four bytes before data() (see PrefixedText.h); they stay valid only during the call.
 class TraceSink {
   public:
     virtual void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) = 0;
@@ -42,9 +44,12 @@ class TraceReceiver {
     std::uint8_t phase_ = 0;
     std::uint16_t progress_ = 0;
     std::uint16_t remaining_ = 0;
-    std::array<std::uint8_t, BodySize + 1> body_{};
+    // The body starts one byte in, so that the length of its text (after three bytes of
+    // fields) fits in front of it.
+    std::uint8_t* Body() { return frame_.data() + 1; }
+    std::array<std::uint8_t, 1 + BodySize + 1> frame_{};
     // A Latin-1 text takes at most two bytes per character in UTF-8.
-    std::array<char, 2 * BodySize + 1> converted_{};
+    std::array<char, LengthPrefixSize + 2 * BodySize + 1> converted_{};
     // Written by the connection thread, set by the object on the host's thread.
     std::atomic<int> protocolVersion_{0};
 };

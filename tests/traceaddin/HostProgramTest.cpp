@@ -86,6 +86,19 @@ TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
     EXPECT_EQ(out.back(), '\n') << "the last line is complete";
 }
 
+// A slow target's lines appear while the logger runs, not when its buffer fills or it ends.
+TEST_F(HostProgramTest, HeadlessLinesAppearAsTheyArrive) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("script.txt"), "2 7 first line\n");
+    TraceTargetProcess target(work_.Path().string(),
+                              {"--script", work_.File("script.txt"), "--rate", "1"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    auto logger = Start({"--headless", "--open", "127.0.0.1:" + std::to_string(target.Port())});
+    EXPECT_NE(WaitForFileText(OutPath(), "first line\n").find("2\tRX Data\tfirst line\n"),
+              std::string::npos);
+    EXPECT_EQ(logger->Stop(SIGINT), 0) << Err();
+}
+
 TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
     SaveAllSeverities();
     TraceTargetProcess target(work_.Path().string(), {"--rate", "100", "--count", "3"});

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -41,7 +42,7 @@ class RecordingEventSink final : public LoggerEventsBase {
                    std::int32_t nFileID, BSTR strFilePath, std::int16_t nLine, BSTR strText,
                    VARIANT varData) override {
         std::lock_guard lock(journal_->mutex);
-        lines_.push_back({nLevel, strFilePath, strText});
+        lines_.push_back({nLevel, Received(strFilePath), Received(strText)});
         allNumbersZero_ = allNumbersZero_ && nLogID == 0 && nFormatID == 0 && nFileID == 0 &&
                           nLine == 0 && varData.vt == VT_EMPTY;
         journal_->entries.push_back(name_ + ": " + strText);
@@ -67,6 +68,14 @@ class RecordingEventSink final : public LoggerEventsBase {
     ULONG References() const { return references_; }
 
   private:
+    // The string as its length says, or what is wrong with the length.
+    static std::string Received(BSTR text) {
+        std::size_t length = SysStringLen(text);
+        if (length == std::strlen(text))
+            return std::string(text, length);
+        return "<length " + std::to_string(length) + " for \"" + text + "\">";
+    }
+
     std::string name_;
     std::shared_ptr<Journal> journal_;
     std::vector<LoggedLine> lines_;

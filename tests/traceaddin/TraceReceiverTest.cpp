@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,12 +13,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every dispatch as one line of text, in order.
+// The length stored in front of a handed-on string.
+std::uint32_t LengthPrefix(std::string_view text) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, text.data() - sizeof length, sizeof length);
+    return length;
+}
+
+// Every dispatch as one line of text, in order. Both strings must pass as BSTRs.
 class RecordingSink : public TraceSink {
   public:
     void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) override {
         EXPECT_EQ(text.data()[text.size()], '\0');
         EXPECT_EQ(moduleName.data()[moduleName.size()], '\0');
+        EXPECT_EQ(LengthPrefix(text), text.size()) << text;
+        EXPECT_EQ(LengthPrefix(moduleName), moduleName.size()) << moduleName;
         seen.push_back("line " + std::to_string(severity) + " [" + std::string(moduleName) + "] " +
                        std::string(text));
     }
@@ -105,6 +115,28 @@ TEST(TraceReceiver, TextEndsAtTheBodyOrItsFirstNul) {
               std::vector<std::string>{"line 2 [SME State Machine] "});
     EXPECT_EQ(Decode(TraceLineFrame(2, 1, std::string("ab\0cd", 5)), {}),
               std::vector<std::string>{"line 2 [SME State Machine] ab"});
+}
+
+// Plain texts are scanned a block at a time: a NUL or a Latin-1 byte at any place of texts
+// around the block sizes must still be found.
+TEST(TraceReceiver, ANulOrLatin1ByteIsFoundAnywhereInTheText) {
+    for (std::size_t size = 1; size <= 40; ++size) {
+        const std::string plain(size, 'a');
+        EXPECT_EQ(Decode(TraceLineFrame(2, 99, plain), {}),
+                  std::vector<std::string>{"line 2 [] " + plain});
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string cut = plain, latin1 = plain;
+            cut[at] = '\0';
+            latin1[at] = '\xe9';
+            std::string converted = plain.substr(0, at) + "\xc3\xa9" + plain.substr(at + 1);
+            EXPECT_EQ(Decode(TraceLineFrame(2, 99, cut), {}),
+                      std::vector<std::string>{"line 2 [] " + plain.substr(0, at)})
+                << size << "/" << at;
+            EXPECT_EQ(Decode(TraceLineFrame(2, 99, latin1), {}),
+                      std::vector<std::string>{"line 2 [] " + converted})
+                << size << "/" << at;
+        }
+    }
 }
 
 TEST(TraceReceiver, BytesThatAreNotUtf8AreReadAsLatin1) {

@@ -43,6 +43,10 @@ void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
     timer.start(250);
 }
 
+// The buffer fills only at a high line rate; a slow target's lines, and the last ones of a
+// burst, reach a terminal or a pipe within a moment all the same.
+constexpr int FlushIntervalMs = 50;
+
 } // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -77,6 +81,9 @@ int RunHeadless(const HeadlessOptions& options) {
         QTimer watch;
         std::vector<bool> linksUp;
         WatchLinks(host, watch, linksUp);
+        QTimer flush;
+        QObject::connect(&flush, &QTimer::timeout, [&output] { output.Flush(); });
+        flush.start(FlushIntervalMs);
         QCoreApplication::exec();
     }
     host.Stop();

@@ -2,36 +2,64 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+char* Append(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+} // namespace
+
+LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
+    for (int tries = 0; busy_.exchange(true, std::memory_order_acquire); ++tries) {
+        while (busy_.load(std::memory_order_relaxed)) {
+            if (tries < 100)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+}
 
 void LineOutput::Write(int level, std::string_view module, std::string_view text) {
     char number[12];
-    auto end = std::to_chars(number, number + sizeof number, level).ptr;
-    std::lock_guard lock(mutex_);
-    if (buffer_.size() + module.size() + text.size() + sizeof number + 3 > Capacity)
+    std::string_view digits(number, std::to_chars(number, number + sizeof number, level).ptr);
+    std::size_t size = digits.size() + module.size() + text.size() + 3;
+    Guard guard(busy_);
+    if (used_ + size > buffer_.size()) {
         FlushLocked();
-    buffer_.append(number, end);
-    buffer_.push_back('\t');
-    buffer_.append(module);
-    buffer_.push_back('\t');
-    buffer_.append(text);
-    buffer_.push_back('\n');
+        if (size > buffer_.size())
+            buffer_.resize(size);
+    }
+    char* at = Append(buffer_.data() + used_, digits);
+    *at++ = '\t';
+    at = Append(at, module);
+    *at++ = '\t';
+    at = Append(at, text);
+    *at = '\n';
+    used_ += size;
 }
 
 bool LineOutput::Flush() {
-    std::lock_guard lock(mutex_);
+    Guard guard(busy_);
     return FlushLocked();
 }
 
 int LineOutput::Error() const {
-    std::lock_guard lock(mutex_);
+    Guard guard(busy_);
     return error_;
 }
 
 bool LineOutput::FlushLocked() {
     std::size_t written = 0;
-    while (error_ == 0 && written < buffer_.size()) {
-        ssize_t n = write(fd_, buffer_.data() + written, buffer_.size() - written);
+    while (error_ == 0 && written < used_) {
+        ssize_t n = write(fd_, buffer_.data() + written, used_ - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -39,6 +67,6 @@ bool LineOutput::FlushLocked() {
         else
             written += static_cast<std::size_t>(n);
     }
-    buffer_.clear();
+    used_ = 0;
     return error_ == 0;
 }

@@ -3,8 +3,8 @@
 //
 // The binary interface is COM-like: interfaces are abstract classes whose virtual functions
 // form the function table in the order declared here (no virtual destructors), objects are
-// reference counted through IUnknown, strings are NUL-terminated UTF-8 allocated with
-// SysAllocString and freed with SysFreeString, and a VARIANT is a small tagged struct.
+// reference counted through IUnknown, strings are BSTRs (below), and a VARIANT is a small
+// tagged struct.
 #pragma once
 
 #include <cstdint>
@@ -70,16 +70,34 @@ inline bool operator==(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof(GUID)) == 0;
 }
 
-// Strings handed across the interface. The receiver of an [out] string frees it.
+// Strings handed across the interface: a BSTR points to NUL-terminated UTF-8 whose length in
+// bytes (without the NUL) is stored in the four bytes before it, so that a receiver learns the
+// length without a scan. Make them with SysAllocString or SysAllocStringLen, free them with
+// SysFreeString. The receiver of an [out] string frees it; an [in] string belongs to the caller
+// and lasts for the call.
+inline BSTR SysAllocStringLen(const char* text, std::uint32_t length) {
+    auto* block = static_cast<char*>(std::malloc(sizeof length + length + 1));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &length, sizeof length);
+    if (text)
+        std::memcpy(block + sizeof length, text, length);
+    block[sizeof length + length] = 0;
+    return block + sizeof length;
+}
 inline BSTR SysAllocString(const char* text) {
-    std::size_t size = std::strlen(text) + 1;
-    BSTR copy = static_cast<BSTR>(std::malloc(size));
-    if (copy)
-        std::memcpy(copy, text, size);
-    return copy;
+    return text ? SysAllocStringLen(text, static_cast<std::uint32_t>(std::strlen(text))) : nullptr;
+}
+// The length in bytes; 0 for a null BSTR, which stands for the empty string.
+inline std::uint32_t SysStringLen(BSTR text) {
+    std::uint32_t length = 0;
+    if (text)
+        std::memcpy(&length, text - sizeof length, sizeof length);
+    return length;
 }
 inline void SysFreeString(BSTR text) {
-    std::free(text);
+    if (text)
+        std::free(text - sizeof(std::uint32_t));
 }
 
 enum VARENUM : std::uint16_t {
