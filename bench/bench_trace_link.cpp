@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,7 @@ constexpr unsigned long ThroughputLines = 5000000;
 constexpr unsigned long LatencyRate = 100000;
 constexpr unsigned long LatencyLines = 300000;
 // The plain reader reads as much at a time as the trace link does.
-constexpr std::size_t ReadSize = 1 << 16;
+constexpr std::size_t ReadSize = 256 * 1024;
 
 struct Paths {
     std::string logger, target, library, folder;
@@ -143,25 +144,27 @@ std::vector<std::string> FastTargetOptions() {
 }
 
 // Reads the target's frames from fd until it closes, with each whole frame (its body and time
-// of arrival) handed to onFrame.
+// of arrival) handed to onFrame. The frames are found in the read buffer itself; only a frame
+// cut by the end of a read moves to the front for the next read.
 template <typename OnFrame> void ReadFrames(int fd, OnFrame onFrame) {
-    std::string pending;
-    std::vector<char> buffer(ReadSize);
+    std::vector<char> buffer(ReadSize + 3 + 0xFFFF);
+    std::size_t kept = 0;
     ssize_t got = 0;
-    while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
+    while ((got = read(fd, buffer.data() + kept, ReadSize)) > 0) {
         long long now = NowNanoseconds();
-        pending.append(buffer.data(), static_cast<std::size_t>(got));
+        std::size_t size = kept + static_cast<std::size_t>(got);
         std::size_t at = 0;
-        while (pending.size() - at >= 3) {
+        while (size - at >= 3) {
             std::size_t length =
-                static_cast<unsigned char>(pending[at + 1]) |
-                static_cast<std::size_t>(static_cast<unsigned char>(pending[at + 2])) << 8;
-            if (pending.size() - at < 3 + length)
+                static_cast<unsigned char>(buffer[at + 1]) |
+                static_cast<std::size_t>(static_cast<unsigned char>(buffer[at + 2])) << 8;
+            if (size - at < 3 + length)
                 break;
-            onFrame(std::string_view(pending).substr(at + 3, length), now);
+            onFrame(std::string_view(buffer.data() + at + 3, length), now);
             at += 3 + length;
         }
-        pending.erase(0, at);
+        kept = size - at;
+        std::memmove(buffer.data(), buffer.data() + at, kept);
     }
 }
 

@@ -17,10 +17,12 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr std::size_t ReceiveBufferSize = 65536;
+// Large reads: a fast target then wakes the connection thread, and is woken by it, less often.
+constexpr std::size_t ReceiveBufferSize = 256 * 1024;
 // Commands are a few dozen bytes; a target that stops reading, or a remote name that never
 // answers the connect (the kernel would try for two minutes), must not block the host.
 constexpr timeval SendTimeout{5, 0};
@@ -221,6 +223,7 @@ bool ThreadedSocket::Attach() {
 }
 
 void ThreadedSocket::ServeSocket() {
+    std::vector<std::uint8_t> buffer(ReceiveBufferSize);
     while (keepRunning_.load()) {
         pollfd entries[2] = {{-1, POLLIN, 0}, {-1, POLLIN, 0}};
         {
@@ -239,18 +242,17 @@ void ThreadedSocket::ServeSocket() {
             while (read(entries[1].fd, &count, sizeof count) > 0) {
             }
         }
-        if (entries[0].revents != 0 && !ReceiveAvailable(entries[0].fd))
+        if (entries[0].revents != 0 && !ReceiveAvailable(entries[0].fd, buffer))
             OnPeerClosed();
     }
 }
 
-bool ThreadedSocket::ReceiveAvailable(int fd) {
-    std::uint8_t buffer[ReceiveBufferSize];
+bool ThreadedSocket::ReceiveAvailable(int fd, std::vector<std::uint8_t>& buffer) {
     for (;;) {
-        ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        ssize_t got = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (got > 0) {
-            OnDataReceived(buffer, static_cast<std::size_t>(got));
-            if (static_cast<std::size_t>(got) < sizeof buffer) {
+            OnDataReceived(buffer.data(), static_cast<std::size_t>(got));
+            if (static_cast<std::size_t>(got) < buffer.size()) {
                 KeepAcknowledgingAtOnce(fd);
                 return true;
             }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ReconnectTimer;
 
@@ -59,7 +60,7 @@ class ThreadedSocket {
     void DoConnectionThread();
     bool Attach();
     void ServeSocket();
-    bool ReceiveAvailable(int fd);
+    bool ReceiveAvailable(int fd, std::vector<std::uint8_t>& buffer);
     void OnPeerClosed();
     void SetState(LinkState newState);
     void StopThread(bool skipClose);

@@ -60,10 +60,10 @@ bool TraceReceiver::TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left
     std::size_t length = bytes[1] | static_cast<std::size_t>(bytes[2]) << 8;
     if (length == 0 || length > BodySize || left < 3 + length)
         return false;
-    std::memcpy(Body(), bytes + 3, length);
+    const std::uint8_t* body = bytes + 3;
     bytes += 3 + length;
     left -= 3 + length;
-    Dispatch(length);
+    Dispatch(body, length);
     return true;
 }
 
@@ -99,21 +99,21 @@ void TraceReceiver::TakeBody(const std::uint8_t*& bytes, std::size_t& left) {
     bytes += take;
     left -= take;
     if (remaining_ == 0) {
-        Dispatch(std::min<std::size_t>(progress_, BodySize));
+        Dispatch(Body(), std::min<std::size_t>(progress_, BodySize));
         phase_ = WaitingForFrame;
         progress_ = 0;
     }
 }
 
-void TraceReceiver::Dispatch(std::size_t size) {
-    switch (Body()[0]) {
+void TraceReceiver::Dispatch(const std::uint8_t* body, std::size_t size) {
+    switch (body[0]) {
     case TraceLine:
-        DispatchTraceLine(size);
+        DispatchTraceLine(body, size);
         break;
     case ProtocolVersionMessage:
         if (size >= VersionFields) {
-            protocolVersion_ = Body()[1];
-            sink_.OnProtocolVersion(Body()[1]);
+            protocolVersion_ = body[1];
+            sink_.OnProtocolVersion(body[1]);
         }
         break;
     default: // statistics and unknown types change nothing
@@ -121,17 +121,25 @@ void TraceReceiver::Dispatch(std::size_t size) {
     }
 }
 
-void TraceReceiver::DispatchTraceLine(std::size_t size) {
+// The body may still lie in the caller's chunk: the text is checked there and then laid out in
+// our own buffer behind its length, with a NUL after it.
+void TraceReceiver::DispatchTraceLine(const std::uint8_t* body, std::size_t size) {
     if (size < TraceLineFields)
         return;
-    int severity = Body()[1];
-    int module = Body()[2];
-    char* text = reinterpret_cast<char*>(Body() + TraceLineFields);
-    Body()[size] = 0;
+    int severity = body[1];
+    int module = body[2];
     bool named = severity >= 1 && severity <= HighestNamedSeverity && module < ModuleCount;
-    char* out = converted_.data() + LengthPrefixSize;
-    std::string_view utf8 = TextAsUtf8(text, size - TraceLineFields, out);
-    // The fields are read; their bytes now hold the text's length.
-    StoreLengthPrefix(utf8.data() == text ? text : out, utf8.size());
-    sink_.OnTraceLine(severity, PrefixedModuleName(named ? module : ModuleCount), utf8);
+    const char* text = reinterpret_cast<const char*>(body + TraceLineFields);
+    char* converted = converted_.data() + LengthPrefixSize;
+    std::string_view utf8 = TextAsUtf8(text, size - TraceLineFields, converted);
+    char* laidOut = converted;
+    if (utf8.data() == text) {
+        laidOut = reinterpret_cast<char*>(Body() + TraceLineFields);
+        if (laidOut != text)
+            std::memcpy(laidOut, text, utf8.size());
+        laidOut[utf8.size()] = 0;
+    }
+    StoreLengthPrefix(laidOut, utf8.size());
+    sink_.OnTraceLine(severity, PrefixedModuleName(named ? module : ModuleCount),
+                      {laidOut, utf8.size()});
 }

@@ -37,8 +37,8 @@ class TraceReceiver {
     bool TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left);
     void TakeLength(const std::uint8_t*& bytes, std::size_t& left);
     void TakeBody(const std::uint8_t*& bytes, std::size_t& left);
-    void Dispatch(std::size_t size);
-    void DispatchTraceLine(std::size_t size);
+    void Dispatch(const std::uint8_t* body, std::size_t size);
+    void DispatchTraceLine(const std::uint8_t* body, std::size_t size);
 
     TraceSink& sink_;
     std::uint8_t phase_ = 0;

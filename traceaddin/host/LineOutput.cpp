@@ -28,22 +28,22 @@ LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
 }
 
 void LineOutput::Write(int level, std::string_view module, std::string_view text) {
-    char number[12];
-    std::string_view digits(number, std::to_chars(number, number + sizeof number, level).ptr);
-    std::size_t size = digits.size() + module.size() + text.size() + 3;
+    constexpr std::size_t MaxDigits = 11;
+    std::size_t most = MaxDigits + module.size() + text.size() + 3;
     Guard guard(busy_);
-    if (used_ + size > buffer_.size()) {
+    if (used_ + most > buffer_.size()) {
         FlushLocked();
-        if (size > buffer_.size())
-            buffer_.resize(size);
+        if (most > buffer_.size())
+            buffer_.resize(most);
     }
-    char* at = Append(buffer_.data() + used_, digits);
+    char* start = buffer_.data() + used_;
+    char* at = std::to_chars(start, start + MaxDigits, level).ptr;
     *at++ = '\t';
     at = Append(at, module);
     *at++ = '\t';
     at = Append(at, text);
-    *at = '\n';
-    used_ += size;
+    *at++ = '\n';
+    used_ += static_cast<std::size_t>(at - start);
 }
 
 bool LineOutput::Flush() {
