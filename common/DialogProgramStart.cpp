@@ -20,6 +20,11 @@ bool HasArgument(int argc, char** argv, std::string_view wanted) {
 
 } // namespace
 
+bool WindowCanOpen(int argc, char** argv) {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM") ||
+           HasArgument(argc, argv, "-platform");
+}
+
 std::optional<int> HandleDialogProgramStart(int argc, char** argv, const DialogProgramInfo& info,
                                             std::FILE* out, std::FILE* err) {
     if (HasArgument(argc, argv, "--help") || HasArgument(argc, argv, "-h")) {
@@ -33,8 +38,7 @@ std::optional<int> HandleDialogProgramStart(int argc, char** argv, const DialogP
         std::fprintf(out, "%s\n", info.versionText);
         return 0;
     }
-    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM") ||
-        HasArgument(argc, argv, "-platform"))
+    if (WindowCanOpen(argc, argv))
         return std::nullopt;
     if (info.terminalCommand)
         std::fprintf(err,

@@ -11,6 +11,10 @@ struct DialogProgramInfo {
     const char* terminalCommand; // the program that does the same from a terminal, or null
 };
 
+// Whether a window can open: a display is set, or a platform is chosen by QT_QPA_PLATFORM or
+// -platform (taken as given).
+bool WindowCanOpen(int argc, char** argv);
+
 // Answers --help and --version on out, and refuses to start without a display (one line on
 // err) instead of letting the toolkit abort. Returns the exit status when the program is to end
 // here; nothing when it may open its window. A platform chosen by QT_QPA_PLATFORM or -platform

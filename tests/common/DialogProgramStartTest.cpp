@@ -29,6 +29,9 @@ TEST(DialogProgramStart, AnswersWithoutAWindowAndSaysWhatToDoWithoutADisplay) {
         {TRELLON_PATH, "",
          "trellon: no display to open the window on (DISPLAY is not set); run it on a desktop, "
          "or use trellon-cli, which does the same from a terminal\nstatus 1\n"},
+        {ZELTO_LOGGER_PATH, "",
+         "zelto-logger: no display to open the window on (DISPLAY is not set); run it on a "
+         "desktop, or with --headless to print the log lines on standard output\nstatus 1\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunWithoutDisplay(c.program, c.arguments), c.output) << c.program;

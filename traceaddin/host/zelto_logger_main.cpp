@@ -1,4 +1,5 @@
 #include "AddInRegistry.h"
+#include "DialogProgramStart.h"
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
 
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = RunRegistryOptions(parser))
         return *status;
     bool headless = parser.isSet("headless");
+    if (!headless && !WindowCanOpen(argc, argv)) {
+        std::fprintf(stderr, "zelto-logger: no display to open the window on (DISPLAY is not set); "
+                             "run it on a desktop, or with --headless to print the log lines on "
+                             "standard output\n");
+        return 1;
+    }
     std::unique_ptr<QCoreApplication> app = headless
                                                 ? std::make_unique<QCoreApplication>(argc, argv)
                                                 : std::make_unique<QApplication>(argc, argv);
