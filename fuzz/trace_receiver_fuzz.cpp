@@ -9,11 +9,19 @@
 
 namespace {
 
+std::uint32_t LengthPrefix(std::string_view text) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, text.data() - sizeof length, sizeof length);
+    return length;
+}
+
 class CheckingSink : public TraceSink {
   public:
     void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) override {
-        // Both strings end in a NUL at their size, and a text never exceeds a body's room.
+        // Both strings end in a NUL at their size and carry their size in front, and a text
+        // never exceeds a body's room.
         if (moduleName.data()[moduleName.size()] != '\0' || text.data()[text.size()] != '\0' ||
+            LengthPrefix(moduleName) != moduleName.size() || LengthPrefix(text) != text.size() ||
             text.size() > 2 * TraceReceiver::BodySize || severity < 0 || severity > 255)
             std::abort();
     }

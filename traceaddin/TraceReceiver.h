@@ -1,12 +1,12 @@
 #pragma once
 
+#include "PrefixedText.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "PrefixedText.h"
 
 // What the decoder hands on. Both strings are UTF-8, NUL-terminated at size(), with size() in
 // the four bytes before data() (see PrefixedText.h); they stay valid only during the call.
@@ -39,14 +39,14 @@ class TraceReceiver {
     void TakeBody(const std::uint8_t*& bytes, std::size_t& left);
     void Dispatch(const std::uint8_t* body, std::size_t size);
     void DispatchTraceLine(const std::uint8_t* body, std::size_t size);
+    // The body starts one byte in, so that the length of its text (after three bytes of
+    // fields) fits in front of it.
+    std::uint8_t* Body() { return frame_.data() + 1; }
 
     TraceSink& sink_;
     std::uint8_t phase_ = 0;
     std::uint16_t progress_ = 0;
     std::uint16_t remaining_ = 0;
-    // The body starts one byte in, so that the length of its text (after three bytes of
-    // fields) fits in front of it.
-    std::uint8_t* Body() { return frame_.data() + 1; }
     std::array<std::uint8_t, 1 + BodySize + 1> frame_{};
     // A Latin-1 text takes at most two bytes per character in UTF-8.
     std::array<char, LengthPrefixSize + 2 * BodySize + 1> converted_{};
