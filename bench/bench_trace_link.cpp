@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -168,10 +169,41 @@ template <typename OnFrame> void ReadFrames(int fd, OnFrame onFrame) {
     }
 }
 
+// The target on one core and the reader on another, for both readers alike: left to itself,
+// the scheduler now and then puts a reader on the target's core, which halves that run's rate.
+// The whole machine again afterwards.
+class SeparateCores {
+  public:
+    SeparateCores() { sched_getaffinity(0, sizeof all_, &all_); }
+    ~SeparateCores() { sched_setaffinity(0, sizeof all_, &all_); }
+    SeparateCores(const SeparateCores&) = delete;
+    SeparateCores& operator=(const SeparateCores&) = delete;
+    // Pins this thread, and so what it starts next, to the first or second core it may use.
+    void Pin(int which) {
+        if (CPU_COUNT(&all_) < 2)
+            return;
+        for (int cpu = 0, seen = -1; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all_) && ++seen == which) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                return;
+            }
+        }
+    }
+
+  private:
+    cpu_set_t all_{};
+};
+
 // Bytes per second into a plain socket reader that finds the frames' ends, as any reader of
 // the stream must.
 double PlainRate(const Paths& paths) {
+    SeparateCores cores;
+    cores.Pin(0);
     Target target = StartTarget(paths, FastTargetOptions());
+    cores.Pin(1);
     int fd = ConnectPlain(target.port);
     unsigned long frames = 0;
     ReadFrames(fd, [&frames](std::string_view, long long) { ++frames; });
@@ -185,7 +217,10 @@ double PlainRate(const Paths& paths) {
 
 // Bytes per second into zelto-logger --headless writing to /dev/null.
 double LoggerRate(const Paths& paths) {
+    SeparateCores cores;
+    cores.Pin(0);
     Target target = StartTarget(paths, FastTargetOptions());
+    cores.Pin(1);
     pid_t logger =
         Spawn({paths.logger, "--headless", "--open", "127.0.0.1:" + std::to_string(target.port)},
               "/dev/null");
