@@ -193,7 +193,7 @@ class CLoggerSetupDlgTest : public QObject {
     }
 
     void opensWithTheObjectsValues() {
-        FilterFlags flags = Flags("1" + std::string(47, '0') + "1", "10000010001");
+        FilterFlags flags = Flags(std::string("1").append(47, '0').append("1"), "10000010001");
         OpenDialog({"target.lab", flags, true});
         QCOMPARE(dialog->windowTitle(), QString("Setup"));
         QCOMPARE(Control<QLineEdit>("remoteName")->text(), QString("target.lab"));

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Frames as a target sends them.
 inline std::vector<std::uint8_t> TraceFrame(const std::vector<std::uint8_t>& body) {
-    std::vector<std::uint8_t> frame{0xA5, static_cast<std::uint8_t>(body.size() & 0xFF),
-                                    static_cast<std::uint8_t>(body.size() >> 8)};
-    frame.insert(frame.end(), body.begin(), body.end());
+    // Sized first: GCC 12 at -O3 takes an insert after a three-byte list for an overflow.
+    std::vector<std::uint8_t> frame(3 + body.size());
+    frame[0] = 0xA5;
+    frame[1] = static_cast<std::uint8_t>(body.size() & 0xFF);
+    frame[2] = static_cast<std::uint8_t>(body.size() >> 8);
+    std::copy(body.begin(), body.end(), frame.begin() + 3);
     return frame;
 }
 

@@ -94,7 +94,7 @@ TEST_F(TraceLinkTest, TraceLinesArriveAsAddLogAndTheTargetIsGreetedWithItsFilter
 TEST_F(TraceLinkTest, SavedFiltersGoOutAndCloseSaysGoodbyeBeforeClosing) {
     ZeltoSettings settings;
     settings.remoteName = Remote();
-    settings.filterFlags = "1" + std::string(48, '0') + "10000000001";
+    settings.filterFlags = std::string("1").append(48, '0').append("10000000001");
     ASSERT_TRUE(SaveZeltoSettings(Store, settings));
     control_->Connect(0);
     OpenAndAccept("");
