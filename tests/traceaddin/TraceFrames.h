@@ -1,18 +1,18 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Frames as a target sends them.
 inline std::vector<std::uint8_t> TraceFrame(const std::vector<std::uint8_t>& body) {
-    // Sized first: GCC 12 at -O3 takes an insert after a three-byte list for an overflow.
-    std::vector<std::uint8_t> frame(3 + body.size());
-    frame[0] = 0xA5;
-    frame[1] = static_cast<std::uint8_t>(body.size() & 0xFF);
-    frame[2] = static_cast<std::uint8_t>(body.size() >> 8);
-    std::copy(body.begin(), body.end(), frame.begin() + 3);
+    // Appended, not list-initialised: GCC 12 at -O3 takes the insert after a list for an overflow.
+    std::vector<std::uint8_t> frame;
+    frame.reserve(3 + body.size());
+    frame.push_back(0xA5);
+    frame.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    frame.insert(frame.end(), body.begin(), body.end());
     return frame;
 }
 
