@@ -203,9 +203,8 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
     openedByHost_ = true;
     if (SeverityFlags(settings_.filterFlags).find('1') == std::string::npos)
         PrintHeadlessNotice(("ZeltoTrace: every severity is turned off in the saved filters, so "
-                             "the target reports no trace lines (\"Severity Table\" in "
-                             "~/.config/Talvix/" +
-                             storeName_ + ".conf, or the setup dialog)")
+                             "the target reports no trace lines (\"Severity Table\" in " +
+                             ZeltoSettingsFile(storeName_) + ", or the setup dialog)")
                                 .c_str());
     SetAutoReconnect(settings_.autoReconnect, ReconnectIntervalMs);
     if (ThreadedSocket::Connect(remote->port, remote->host))

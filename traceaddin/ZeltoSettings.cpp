@@ -48,6 +48,10 @@ ZeltoSettings LoadZeltoSettings(const std::string& storeName) {
     return settings;
 }
 
+std::string ZeltoSettingsFile(const std::string& storeName) {
+    return QSettings("Talvix", QString::fromStdString(storeName)).fileName().toStdString();
+}
+
 bool SaveZeltoSettings(const std::string& storeName, const ZeltoSettings& settings) {
     QSettings store("Talvix", QString::fromStdString(storeName));
     store.beginGroup(Section);

@@ -30,5 +30,7 @@ std::string StoredFlags(const std::string& stored, int count, char uncovered);
 // flags a stored value is too short to cover are '1' for modules (every module is reported
 // until the user turns one off) and '0' for severities, as the defaults have them.
 ZeltoSettings LoadZeltoSettings(const std::string& storeName);
+// The file the settings live in, for messages ($XDG_CONFIG_HOME moves it).
+std::string ZeltoSettingsFile(const std::string& storeName);
 // False when the store could not be written.
 bool SaveZeltoSettings(const std::string& storeName, const ZeltoSettings& settings);

@@ -99,6 +99,20 @@ TEST_F(HostProgramTest, HeadlessLinesAppearAsTheyArrive) {
     EXPECT_EQ(logger->Stop(SIGINT), 0) << Err();
 }
 
+// The notice names the settings file where it is, here in the test's configuration folder.
+TEST_F(HostProgramTest, HeadlessNamesTheSettingsFileWhenEverySeverityIsOff) {
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1"}),
+              0)
+        << Err();
+    EXPECT_NE(Err().find("(\"Severity Table\" in " +
+                         (config_.Path() / "Talvix/libzeltotrace.conf").string() +
+                         ", or the setup dialog)"),
+              std::string::npos)
+        << Err();
+}
+
 TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
     SaveAllSeverities();
     TraceTargetProcess target(work_.Path().string(), {"--rate", "100", "--count", "3"});
