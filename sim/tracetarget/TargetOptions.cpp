@@ -3,6 +3,7 @@
 #include "OptionNumber.h"
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -24,43 +25,40 @@ bool ParseFault(const std::string& text, TargetFault& fault) {
     return false;
 }
 
-bool TakeValue(const std::string& name, const std::string& value, TargetOptions& options) {
-    auto number = [&](auto& field, unsigned long limit) {
-        std::optional<unsigned long> parsed = ParseOptionNumber(value, limit);
-        if (parsed)
-            field = static_cast<std::remove_reference_t<decltype(field)>>(*parsed);
-        return parsed.has_value();
-    };
-    if (name == "--port")
-        return number(options.port, 65535);
-    if (name == "--bind")
-        return !(options.bindAddress = value).empty();
-    if (name == "--protocol-version")
-        return number(options.protocolVersion, 255);
-    if (name == "--script")
-        return !(options.scriptPath = value).empty();
-    if (name == "--rate")
-        return number(options.rate, MaxRate);
-    if (name == "--count")
-        return number(options.count, ~0ul);
-    if (name == "--statistics-ms")
-        return number(options.statisticsMs, 3600000);
-    if (name == "--line-length")
-        return number(options.lineLength, MaxLineLength);
-    if (name == "--fault")
-        return ParseFault(value, options.fault);
-    if (name == "--fault-after")
-        return number(options.faultAfter, ~0ul);
-    return false;
+// Sets the numeric option Field from its text, at most Limit.
+template <auto Field, unsigned long Limit> bool Number(const std::string& text, TargetOptions& o) {
+    std::optional<unsigned long> parsed = ParseOptionNumber(text, Limit);
+    if (parsed)
+        o.*Field = static_cast<std::remove_reference_t<decltype(o.*Field)>>(*parsed);
+    return parsed.has_value();
 }
 
-bool IsKnownValueOption(const std::string& name) {
-    for (const char* known :
-         {"--port", "--bind", "--protocol-version", "--script", "--rate", "--count",
-          "--statistics-ms", "--line-length", "--fault", "--fault-after"})
-        if (name == known)
-            return true;
-    return false;
+struct ValueOption {
+    const char* name;
+    bool (*take)(const std::string& text, TargetOptions& options);
+};
+
+const ValueOption ValueOptions[] = {
+    {"--port", Number<&TargetOptions::port, 65535>},
+    {"--bind",
+     [](const std::string& text, TargetOptions& o) { return !(o.bindAddress = text).empty(); }},
+    {"--protocol-version", Number<&TargetOptions::protocolVersion, 255>},
+    {"--script",
+     [](const std::string& text, TargetOptions& o) { return !(o.scriptPath = text).empty(); }},
+    {"--rate", Number<&TargetOptions::rate, MaxRate>},
+    {"--count", Number<&TargetOptions::count, ~0ul>},
+    {"--statistics-ms", Number<&TargetOptions::statisticsMs, 3600000>},
+    {"--line-length", Number<&TargetOptions::lineLength, MaxLineLength>},
+    {"--fault",
+     [](const std::string& text, TargetOptions& o) { return ParseFault(text, o.fault); }},
+    {"--fault-after", Number<&TargetOptions::faultAfter, ~0ul>},
+};
+
+const ValueOption* FindValueOption(const std::string& name) {
+    for (const ValueOption& option : ValueOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
 }
 
 } // namespace
@@ -81,7 +79,8 @@ bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions
             *flag = true;
             continue;
         }
-        if (!IsKnownValueOption(name)) {
+        const ValueOption* option = FindValueOption(name);
+        if (!option) {
             error = "unknown option " + name;
             return false;
         }
@@ -89,7 +88,7 @@ bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions
             error = name + " needs a value";
             return false;
         }
-        if (!TakeValue(name, arguments[++i], options)) {
+        if (!option->take(arguments[++i], options)) {
             error = "bad value \"" + arguments[i] + "\" for " + name;
             return false;
         }
