@@ -16,10 +16,11 @@ constexpr PortRegister kData = PortRegister::Data;
 constexpr PortRegister kStatus = PortRegister::Status;
 constexpr PortRegister kControl = PortRegister::Control;
 
-// DB-25 pins 1 to 17; index 0 is "not connected".
+// DB-25 pins 1 to 17; index 0 is "not connected". The port hardware inverts BUSY (pin 11) and
+// nStrobe, nAutoFeed and nSelectIn (pins 1, 14, 17) between register and pin.
 constexpr std::array<PinDescription, 18> kParallelPinTable{{
     {PortRegister::None, 0, false, false},
-    {kControl, 0x01, true, false},
+    {kControl, 0x01, true, true},
     {kData, 0x01, true, false},
     {kData, 0x02, true, false},
     {kData, 0x04, true, false},
@@ -35,7 +36,7 @@ constexpr std::array<PinDescription, 18> kParallelPinTable{{
     {kControl, 0x02, true, true},
     {kStatus, 0x08, false, false},
     {kControl, 0x04, true, false},
-    {kControl, 0x08, true, false},
+    {kControl, 0x08, true, true},
 }};
 
 bool IsPin(int pin) {

@@ -196,4 +196,25 @@ TEST(CableSignalsTest, ResolutionCombinesTheConfiguredAndThePinsInversion) {
     EXPECT_EQ(ResolvedSignal(JtagSignal{}).portRegister, PortRegister::None);
 }
 
+// The port inverts BUSY and the three control outputs nStrobe, nAutoFeed and nSelectIn; Init
+// (pin 16) and the data and other status pins reach the cable as the register holds them.
+TEST(CableSignalsTest, ThePinsThePortInvertsResolveInverted) {
+    struct Case {
+        int pin;
+        std::uint32_t controlMask;
+        bool inverted;
+    };
+    for (const Case& c :
+         {Case{1, 0x01, true}, Case{14, 0x02, true}, Case{16, 0x04, false}, Case{17, 0x08, true},
+          Case{2, 0, false}, Case{11, 0, true}, Case{13, 0, false}}) {
+        SCOPED_TRACE(c.pin);
+        JtagSignal resolved = ResolvedSignal(JtagSignal{c.pin, false});
+        EXPECT_EQ(resolved.inverted, c.inverted);
+        if (c.controlMask != 0) {
+            EXPECT_EQ(resolved.portRegister, PortRegister::Control);
+            EXPECT_EQ(resolved.mask, c.controlMask);
+        }
+    }
+}
+
 } // namespace
