@@ -45,6 +45,8 @@ class CTalvixPort {
     // reads as 0, and writes went nowhere.
     bool Failed() const { return failed_; }
     bool IsOpen() const { return cookie_ != 0; }
+    // True when the last Open was refused because another driver or program holds the port.
+    bool PortBusy() const { return driver_ && driver_->PortBusy(); }
 
   private:
     bool IndexOf(std::uint32_t address, std::uint32_t& index) const;

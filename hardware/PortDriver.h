@@ -36,6 +36,10 @@ class PortDriver {
         return true;
     }
 
+    // True when the last MapPorts was refused because another driver or program holds the
+    // port.
+    virtual bool PortBusy() const { return false; }
+
     // A driver whose every request is a round trip (a cable at the far end of a network link)
     // can take reads into a block and answer them all at its end.
     virtual bool CanReadInBlock() const { return false; }

@@ -26,7 +26,6 @@ constexpr std::uint8_t kTms = 0x04;
 constexpr std::uint8_t kDetectOut = 0x40;
 constexpr std::uint8_t kDetectIn = 0x40;
 constexpr std::uint8_t kTdo = 0x10;
-constexpr int kReplyTimeoutMs = 10000;
 
 int ConnectUnix(const std::string& path) {
     sockaddr_un address{};
@@ -82,8 +81,9 @@ int Connect(const std::string& address) {
 
 } // namespace
 
-RemoteBitbangPortDriver::RemoteBitbangPortDriver(std::string address)
-    : address_(std::move(address)) {}
+RemoteBitbangPortDriver::RemoteBitbangPortDriver(std::string address,
+                                                 std::chrono::milliseconds replyTimeout)
+    : address_(std::move(address)), replyTimeout_(replyTimeout) {}
 
 RemoteBitbangPortDriver::~RemoteBitbangPortDriver() {
     Disconnect();
@@ -132,6 +132,13 @@ std::uint8_t RemoteBitbangPortDriver::StatusWithoutTdo() const {
 bool RemoteBitbangPortDriver::Exchange(const std::string& wire, std::string& replies) {
     if (fd_ < 0)
         return false;
+    if (Transfer(wire, replies))
+        return true;
+    Disconnect();
+    return false;
+}
+
+bool RemoteBitbangPortDriver::Transfer(const std::string& wire, std::string& replies) {
     std::size_t expected = static_cast<std::size_t>(std::count(wire.begin(), wire.end(), 'R'));
     std::size_t sent = 0;
     replies.clear();
@@ -141,7 +148,7 @@ bool RemoteBitbangPortDriver::Exchange(const std::string& wire, std::string& rep
             waiting.events |= POLLOUT;
         if (replies.size() < expected)
             waiting.events |= POLLIN;
-        int ready = poll(&waiting, 1, kReplyTimeoutMs);
+        int ready = poll(&waiting, 1, static_cast<int>(replyTimeout_.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || (waiting.revents & (POLLERR | POLLNVAL)))

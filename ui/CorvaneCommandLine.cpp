@@ -160,13 +160,14 @@ void ListPorts(std::FILE* out, std::FILE* err) {
 // Keeps the hint for a JTAG line that says the cable or its port could not be had.
 class HintingConsoleDialog : public ConsoleDialog {
   public:
-    HintingConsoleDialog(Options options, std::string jtagDriver, std::FILE* out, std::FILE* err,
-                         std::FILE* in)
-        : ConsoleDialog(std::move(options), out, err, in), jtagDriver_(std::move(jtagDriver)) {}
+    HintingConsoleDialog(Options options, std::string jtagDriver, const CTalvixPort& talvixPort,
+                         std::FILE* out, std::FILE* err, std::FILE* in)
+        : ConsoleDialog(std::move(options), out, err, in), jtagDriver_(std::move(jtagDriver)),
+          talvixPort_(talvixPort) {}
 
     void AddMessage(const std::string& text) override {
         ConsoleDialog::AddMessage(text);
-        if (std::optional<std::string> found = JtagHint(text, jtagDriver_))
+        if (std::optional<std::string> found = JtagHint(text, jtagDriver_, talvixPort_.PortBusy()))
             hint = *found;
     }
 
@@ -174,6 +175,7 @@ class HintingConsoleDialog : public ConsoleDialog {
 
   private:
     std::string jtagDriver_;
+    const CTalvixPort& talvixPort_;
 };
 
 int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talvixPort) {
@@ -336,7 +338,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
-    HintingConsoleDialog dialog(std::move(options), driverChoice, out, err, in);
+    HintingConsoleDialog dialog(std::move(options), driverChoice, talvixPort, out, err, in);
     int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
     if (dialog.hint) {
         std::fflush(out); // after the progress lines, where they share a terminal

@@ -1,7 +1,7 @@
 #include "JtagHints.h"
 
 std::optional<std::string> JtagHint(const std::string& progressLine,
-                                    const std::string& driverChoice) {
+                                    const std::string& driverChoice, bool portBusy) {
     if (progressLine == "ERROR - Cable not detected.")
         return "the port answered but the cable's loop-back (pin 8 to pin 10) did not: check that "
                "the JTAG cable is plugged into that port (jtag:1 to jtag:3 are LPT1 to LPT3)";
@@ -16,6 +16,11 @@ std::optional<std::string> JtagHint(const std::string& progressLine,
     if (driverChoice == "direct")
         return "the direct driver needs root on an x86 machine; the ppdev driver is the usual "
                "choice";
+    if (portBusy)
+        return "another driver holds the parallel port: most often the printer driver lp, which "
+               "Debian and Ubuntu load by default; unload it with sudo modprobe -r lp (and "
+               "blacklist it in /etc/modprobe.d to keep it off), or end the program that has the "
+               "port";
     return "check that the modules parport_pc and ppdev are loaded (ls /dev/parport*), that you "
            "are in the group lp (sudo usermod -aG lp $USER, then log in again), and that no "
            "other program holds the port; --list-ports shows the parallel ports found";

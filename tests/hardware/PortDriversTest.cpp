@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -69,6 +74,93 @@ TEST_F(ParallelPortListTest, PpdevRefusesAPortThatIsNotAParallelPortDevice) {
     EXPECT_FALSE(driver.ReadPort(1, 1).has_value());
 }
 
+// The kernel's parport layer as ppdev meets it: a claim made exclusive (PPEXCL) is refused
+// while another driver is registered on the port, and any claim while another holder has the
+// port exclusively; register ioctls need the claim.
+class FakeParportKernel : public PpdevSystemCalls {
+  public:
+    bool printerDriverRegistered = false;
+    bool heldExclusivelyByOther = false;
+    std::vector<unsigned long> requests;
+    bool claimed = false;
+    int openFds = 0;
+
+    int Open(const std::string&) override {
+        ++openFds;
+        return 7;
+    }
+    int Close(int) override {
+        --openFds;
+        return 0;
+    }
+    int Ioctl(int, unsigned long request, void* argument) override {
+        requests.push_back(request);
+        if (request == PPEXCL) {
+            exclusive_ = true;
+            return 0;
+        }
+        if (request == PPCLAIM)
+            return Claim();
+        if (request == PPRELEASE) {
+            claimed = false;
+            return 0;
+        }
+        if (!claimed)
+            return Fail(EINVAL);
+        if (request == PPRSTATUS)
+            *static_cast<unsigned char*>(argument) = 0x78;
+        return 0;
+    }
+
+  private:
+    int Claim() {
+        if (heldExclusivelyByOther || (exclusive_ && printerDriverRegistered))
+            return Fail(EBUSY);
+        claimed = true;
+        return 0;
+    }
+    static int Fail(int error) {
+        errno = error;
+        return -1;
+    }
+
+    bool exclusive_ = false;
+};
+
+// lp registers on every port it finds when loaded, as Debian and Ubuntu do by default, and
+// holds it only while printing: the claim must not ask to be the port's only driver.
+TEST_F(ParallelPortListTest, PpdevClaimsAPortThePrinterDriverIsRegisteredOn) {
+    AddPort("parport0", "888\t1912\n");
+    auto kernel = std::make_unique<FakeParportKernel>();
+    FakeParportKernel& seen = *kernel;
+    seen.printerDriverRegistered = true;
+    PpdevPortDriver driver(Roots(), std::move(kernel));
+    std::uint32_t cookie = driver.MapPorts(0x378, 1, 3);
+    ASSERT_NE(cookie, 0u);
+    EXPECT_FALSE(driver.PortBusy());
+    EXPECT_TRUE(driver.WritePort(cookie, 0, 0x11));
+    EXPECT_EQ(driver.ReadPort(cookie, 1), 0x78);
+    driver.UnmapPorts(cookie);
+    EXPECT_FALSE(seen.claimed);
+    EXPECT_EQ(seen.openFds, 0);
+    EXPECT_EQ(std::count(seen.requests.begin(), seen.requests.end(), PPEXCL), 0);
+}
+
+TEST_F(ParallelPortListTest, PpdevReportsAPortHeldByAnotherAsBusy) {
+    AddPort("parport0", "888\t1912\n");
+    auto kernel = std::make_unique<FakeParportKernel>();
+    FakeParportKernel& seen = *kernel;
+    seen.heldExclusivelyByOther = true;
+    PpdevPortDriver driver(Roots(), std::move(kernel));
+    EXPECT_EQ(driver.MapPorts(0x378, 1, 3), 0u);
+    EXPECT_TRUE(driver.PortBusy());
+    EXPECT_EQ(seen.openFds, 0);
+    EXPECT_FALSE(driver.ReadPort(1, 1).has_value());
+    seen.heldExclusivelyByOther = false;
+    EXPECT_NE(driver.MapPorts(0x378, 1, 3), 0u);
+    EXPECT_FALSE(driver.PortBusy());
+}
+
 TEST(JtagDriverChoiceTest, NamesAndErrors) {
     std::string error;
     EXPECT_NE(MakeJtagDriver("", error), nullptr);
@@ -84,7 +176,8 @@ TEST(JtagDriverChoiceTest, NamesAndErrors) {
 }
 
 // A remote_bitbang server on a Unix socket that records what it gets, answers each 'R' with
-// the next TDO level, and hangs up after a given number of bytes.
+// the next TDO level ('-' leaves that one unanswered), and hangs up after a given number of
+// bytes.
 class ScriptedServer {
   public:
     ScriptedServer(std::string path, std::string tdo, std::size_t hangUpAfter = SIZE_MAX)
@@ -121,7 +214,7 @@ class ScriptedServer {
             if (byte == 'R') {
                 char reply = answered < tdo_.size() ? tdo_[answered] : '0';
                 ++answered;
-                if (write(fd, &reply, 1) != 1)
+                if (reply != '-' && write(fd, &reply, 1) != 1)
                     break;
             }
         }
@@ -173,6 +266,28 @@ TEST(RemoteBitbangTest, AClosedConnectionOrAnUnknownAddressFails) {
     EXPECT_EQ(nobody.MapPorts(0x378, 1, 3), 0u);
     RemoteBitbangPortDriver badHost("no-such-host.invalid:1");
     EXPECT_EQ(badHost.MapPorts(0x378, 1, 3), 0u);
+}
+
+// After a failed exchange the far end's TAP state is unknown: nothing more may reach it, not
+// the batch again and not a read that would take a late reply for its own.
+TEST(RemoteBitbangTest, AFailedExchangeEndsTheConnectionForEveryLaterRequest) {
+    for (const char* firstReply : {"-", "x"}) { // a stalled far end, a garbled reply
+        SCOPED_TRACE(firstReply);
+        TempDir dir;
+        std::string path = dir.File("cable.sock");
+        ScriptedServer server(path, std::string(firstReply) + "1");
+        {
+            RemoteBitbangPortDriver driver(path, std::chrono::milliseconds(200));
+            std::uint32_t cookie = driver.MapPorts(0x378, 1, 3);
+            ASSERT_NE(cookie, 0u);
+            EXPECT_FALSE(driver.ReadPort(cookie, 1).has_value());
+            const std::uint8_t block[] = {0x02, 0x00};
+            EXPECT_FALSE(driver.WritePortBlock(cookie, 0, block));
+            EXPECT_FALSE(driver.WritePort(cookie, 0, 0x01));
+            EXPECT_FALSE(driver.ReadPort(cookie, 1).has_value());
+        }
+        EXPECT_EQ(server.Received(), "R");
+    }
 }
 
 } // namespace
