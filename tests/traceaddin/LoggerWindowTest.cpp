@@ -72,6 +72,11 @@ class LoggerWindowTest : public QObject {
         QVERIFY(error.color() != warning.color());
         QString time = QDateTime::fromMSecsSinceEpoch(1000).toString("HH:mm:ss.zzz");
         QCOMPARE(model.RowText(1), time + "\t2\tRX Data\tframe received");
+        // A target's control characters neither split the row nor reach the screen raw.
+        model.Append({{1000, 2, "RX Data", "split\tin\nthree\x1b[31m"}});
+        QCOMPARE(model.RowText(4), time + "\t2\tRX Data\tsplit\\tin\\nthree\\x1b[31m");
+        QCOMPARE(model.index(4, LogTableModel::TextColumn).data().toString(),
+                 "split\\tin\\nthree\\x1b[31m");
     }
 
     void windowShowsTheTargetsLinesAndFollowsTheNewestUntilScrolledUp() {
