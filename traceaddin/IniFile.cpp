@@ -56,6 +56,10 @@ std::string ValueOf(std::string_view line) {
 } // namespace
 
 IniFile IniFile::Parse(std::string_view text) {
+    // Some editors save a byte-order mark; it would hide the first section. None is written.
+    constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(Utf8ByteOrderMark))
+        text.remove_prefix(Utf8ByteOrderMark.size());
     IniFile file;
     while (!text.empty()) {
         std::size_t newline = text.find('\n');

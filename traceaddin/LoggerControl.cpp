@@ -240,12 +240,13 @@ HRESULT LoggerControl::GetStatusText(BSTR* strStatus) {
 }
 
 void LoggerControl::OnDataReceived(const std::uint8_t* bytes, std::size_t count) {
-    chunkSinks_ = connectionPoint_.Sinks();
     receiver_.OnDataReceived(bytes, count);
-    chunkSinks_.reset();
 }
 
 void LoggerControl::OnStateChanged(LinkState newState) {
+    // No connection thread runs yet: the decoder is ours to reset.
+    if (newState == Connected)
+        receiver_.Reset();
     if (ReportToSetupDialog(newState, ConnectedProtocolVersion) && newState == Disconnected)
         receiver_.SetProtocolVersion(0);
     if (newState == Connected && openedByHost_.load()) {
@@ -256,9 +257,12 @@ void LoggerControl::OnStateChanged(LinkState newState) {
         ThreadedSocket::Disconnect();
 }
 
+// A stopping link hands no more lines to the sinks: with a slow sink the rest of a large read
+// would otherwise hold up the stop for seconds.
 void LoggerControl::OnTraceLine(int severity, std::string_view moduleName, std::string_view text) {
-    SinkConnectionPoint::FireAddLog(chunkSinks_, static_cast<std::int16_t>(severity), moduleName,
-                                    text);
+    if (StopRequested())
+        return;
+    connectionPoint_.FireAddLog(static_cast<std::int16_t>(severity), moduleName, text);
 }
 
 void LoggerControl::OnProtocolVersion(int version) {

@@ -81,6 +81,4 @@ class LoggerControl final : public ILoggerControl,
     // Set while the host holds the link open through ILoggerLink.
     std::atomic<bool> openedByHost_{false};
     std::string openError_;
-    // The sinks for the chunk being decoded on the link's thread: taken once per chunk.
-    SinkConnectionPoint::SinkList chunkSinks_;
 };

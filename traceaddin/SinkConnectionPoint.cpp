@@ -55,25 +55,40 @@ HRESULT SinkConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
     else
         (*slots)[free] = reference;
     slots_ = slots;
+    ++generation_;
     *pdwCookie = static_cast<DWORD>(free + 1);
     return S_OK;
 }
 
 HRESULT SinkConnectionPoint::Unadvise(DWORD dwCookie) {
+    // Released after the locks, since the last release may call into the sink.
     SinkList old;
-    std::lock_guard lock(mutex_);
-    if (dwCookie == 0 || dwCookie > slots_->size() || !(*slots_)[dwCookie - 1])
-        return CONNECT_E_NOCONNECTION;
-    auto slots = std::make_shared<Slots>(*slots_);
-    (*slots)[dwCookie - 1].reset();
-    old = std::exchange(slots_, slots);
+    {
+        std::lock_guard lock(mutex_);
+        if (dwCookie == 0 || dwCookie > slots_->size() || !(*slots_)[dwCookie - 1])
+            return CONNECT_E_NOCONNECTION;
+        auto slots = std::make_shared<Slots>(*slots_);
+        (*slots)[dwCookie - 1].reset();
+        old = std::exchange(slots_, slots);
+        ++generation_;
+    }
+    SinkList walked = WaitForWalk();
     return S_OK;
 }
 
 void SinkConnectionPoint::UnadviseAll() {
     SinkList old;
-    std::lock_guard lock(mutex_);
-    old = std::exchange(slots_, std::make_shared<const Slots>());
+    {
+        std::lock_guard lock(mutex_);
+        old = std::exchange(slots_, std::make_shared<const Slots>());
+        ++generation_;
+    }
+    SinkList walked = WaitForWalk();
+}
+
+SinkConnectionPoint::SinkList SinkConnectionPoint::WaitForWalk() {
+    std::lock_guard walk(walkMutex_);
+    return std::exchange(walkSinks_, nullptr);
 }
 
 SinkConnectionPoint::SinkList SinkConnectionPoint::Sinks() const {
@@ -81,15 +96,23 @@ SinkConnectionPoint::SinkList SinkConnectionPoint::Sinks() const {
     return slots_;
 }
 
-void SinkConnectionPoint::FireAddLog(const SinkList& sinks, std::int16_t level,
-                                     std::string_view filePath, std::string_view text) {
+void SinkConnectionPoint::FireAddLog(std::int16_t level, std::string_view filePath,
+                                     std::string_view text) {
     VARIANT empty;
     VariantInit(&empty);
     // [in] strings belong to the caller; sinks only read them.
     BSTR path = const_cast<char*>(filePath.data());
     BSTR line = const_cast<char*>(text.data());
-    // The list holds a reference to each sink until the walk ends, even when a sink unadvises
-    // itself in AddLog.
+    // Held until the walk ends, even when a sink unadvises itself in AddLog; released after
+    // the lock, since the last release may call into the sink.
+    SinkList sinks;
+    std::lock_guard walk(walkMutex_);
+    std::uint64_t generation = generation_.load();
+    if (!walkSinks_ || generation != walkGeneration_) {
+        walkSinks_ = Sinks();
+        walkGeneration_ = generation;
+    }
+    sinks = walkSinks_;
     for (const auto& slot : *sinks)
         if (slot)
             slot->sink->AddLog(0, level, 0, 0, path, 0, line, empty);

@@ -247,8 +247,10 @@ void ThreadedSocket::ServeSocket() {
     }
 }
 
+// A target that sends faster than the lines are handled keeps every read full: the stop flag
+// is looked at between reads, so that a stop is never held up by the flood.
 bool ThreadedSocket::ReceiveAvailable(int fd, std::vector<std::uint8_t>& buffer) {
-    for (;;) {
+    while (keepRunning_.load()) {
         ssize_t got = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (got > 0) {
             OnDataReceived(buffer.data(), static_cast<std::size_t>(got));
@@ -262,6 +264,7 @@ bool ThreadedSocket::ReceiveAvailable(int fd, std::vector<std::uint8_t>& buffer)
             return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
+    return true;
 }
 
 void ThreadedSocket::OnPeerClosed() {

@@ -50,6 +50,9 @@ class ThreadedSocket {
     static std::string LastErrorDetail();
 
   protected:
+    // True on the connection thread once it has been asked to stop: what is still being
+    // handled of the last read may then be dropped.
+    bool StopRequested() const { return !keepRunning_.load(); }
     virtual void OnDataReceived(const std::uint8_t* bytes, std::size_t count);
     virtual void OnStateChanged(LinkState newState);
 

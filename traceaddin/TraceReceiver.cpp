@@ -53,6 +53,12 @@ void TraceReceiver::OnDataReceived(const std::uint8_t* bytes, std::size_t count)
     }
 }
 
+void TraceReceiver::Reset() {
+    phase_ = WaitingForFrame;
+    progress_ = 0;
+    remaining_ = 0;
+}
+
 // A frame that lies wholly in the chunk is taken in one step (the common case).
 bool TraceReceiver::TakeWholeFrame(const std::uint8_t*& bytes, std::size_t& left) {
     if (left < 3)

@@ -29,6 +29,9 @@ class TraceReceiver {
     explicit TraceReceiver(TraceSink& sink) : sink_(sink) {}
 
     void OnDataReceived(const std::uint8_t* bytes, std::size_t count);
+    // Forgets a frame begun on a connection that has ended: the next connection's stream
+    // starts with a frame of its own.
+    void Reset();
 
     int ProtocolVersion() const { return protocolVersion_.load(); }
     void SetProtocolVersion(int version) { protocolVersion_ = version; }

@@ -29,6 +29,7 @@ struct TargetOptions {
     bool waitForFilters = false; // no trace line before both filter commands arrived
     TargetFault fault = TargetFault::None;
     unsigned long faultAfter = 5;
+    unsigned long faultTimes = 0; // connections that get the fault, the first ones; 0: all
     bool help = false;
 };
 

@@ -115,7 +115,10 @@ void TraceTarget::Run(const volatile std::sig_atomic_t& stop) {
 
 void TraceTarget::ServeClient(int fd, const volatile std::sig_atomic_t& stop) {
     std::fprintf(log_, "client connected from %s\n", PeerText(fd).c_str());
-    if (options_.fault == TargetFault::BytePerWrite) {
+    ++connections_;
+    bool faulty = options_.faultTimes == 0 || connections_ <= options_.faultTimes;
+    fault_ = faulty ? options_.fault : TargetFault::None;
+    if (fault_ == TargetFault::BytePerWrite) {
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
@@ -198,7 +201,7 @@ void TraceTarget::HandleCommand(const TargetCommand& command) {
 bool TraceTarget::AppendDueLines(std::string& out, Clock::time_point now) {
     if (options_.waitForFilters && !filters_.BothSet())
         return true;
-    if (options_.rate == 0 && options_.fault == TargetFault::None && !options_.timestamps &&
+    if (options_.rate == 0 && fault_ == TargetFault::None && !options_.timestamps &&
         options_.scriptPath.empty())
         return AppendFastBlock(out);
     unsigned long due = MaxLinesPerWake;
@@ -221,26 +224,26 @@ bool TraceTarget::AppendLine(std::string& out) {
         return true;
     }
     bool faultDue = ++linesTaken_ == options_.faultAfter + 1;
-    if (faultDue && options_.fault == TargetFault::Stall) {
+    if (faultDue && fault_ == TargetFault::Stall) {
         stalled_ = true;
         std::fprintf(log_, "stalling\n");
         return true;
     }
-    if (faultDue && options_.fault == TargetFault::CloseMidFrame) {
+    if (faultDue && fault_ == TargetFault::CloseMidFrame) {
         std::string frame;
         AppendTraceLine(frame, line.severity, line.module, line.text);
         out.append(frame, 0, frame.size() / 2);
         std::fprintf(log_, "closing in the middle of a frame\n");
         return false;
     }
-    if (faultDue && options_.fault == TargetFault::Garbage) {
+    if (faultDue && fault_ == TargetFault::Garbage) {
         std::mt19937 random(static_cast<unsigned>(linesTaken_));
         for (std::size_t i = 0; i < GarbageSize; ++i)
             out.push_back(static_cast<char>(random()));
     }
-    if (faultDue && options_.fault == TargetFault::Oversized)
+    if (faultDue && fault_ == TargetFault::Oversized)
         line.text.resize(OversizedBody - 3, '#');
-    if (options_.fault == TargetFault::ZeroLength)
+    if (fault_ == TargetFault::ZeroLength)
         AppendFrame(out, "");
     if (options_.timestamps)
         line.text = "t=" + std::to_string(MonotonicNanoseconds()) + " " + line.text;
@@ -274,7 +277,7 @@ bool TraceTarget::AppendFastBlock(std::string& out) {
 }
 
 bool TraceTarget::SendAll(int fd, const std::string& bytes) {
-    std::size_t step = options_.fault == TargetFault::BytePerWrite ? 1 : bytes.size();
+    std::size_t step = fault_ == TargetFault::BytePerWrite ? 1 : bytes.size();
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n =

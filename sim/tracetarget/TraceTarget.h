@@ -46,7 +46,10 @@ class TraceTarget {
     int listener_ = -1;
     int port_ = 0;
 
+    unsigned long connections_ = 0;
+
     // Per connection.
+    TargetFault fault_ = TargetFault::None;
     CommandReader commands_;
     TargetFilters filters_;
     Clock::time_point start_;

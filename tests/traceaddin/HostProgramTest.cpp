@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -84,6 +85,36 @@ TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
     std::string out = Out();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n') << "the last line is complete";
+}
+
+// However fast the target sends, Ctrl-C, SIGTERM and the end of --seconds end the program
+// within a second.
+TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWithinASecondWhileTheTargetFloods) {
+    SaveAllSeverities();
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    for (int signal : {SIGINT, SIGTERM, 0}) {
+        SCOPED_TRACE(signal);
+        TempDir folder;
+        TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
+        std::vector<std::string> argv{ZELTO_LOGGER_PATH, "--headless", "--open",
+                                      "127.0.0.1:" + std::to_string(target.Port())};
+        if (signal == 0)
+            argv.insert(argv.end(), {"--seconds", "2"});
+        auto start = std::chrono::steady_clock::now();
+        // Standard output is thrown away: the flood would fill the disk.
+        BackgroundProcess logger(argv, "/dev/null", ErrPath(), Environment());
+        target.WaitForLog("client connected");
+        if (signal == 0) {
+            EXPECT_EQ(logger.WaitForExit(std::chrono::seconds(10)), 0) << Err();
+            // Two seconds of logging, one for the stop, and one for starting on a loaded machine.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ(logger.Stop(signal), 0) << Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
 }
 
 // A slow target's lines appear while the logger runs, not when its buffer fills or it ends.

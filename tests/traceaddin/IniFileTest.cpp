@@ -29,6 +29,14 @@ TEST(IniFile, ListsSectionsInFileOrderWithExactNames) {
               (std::vector<std::string>{" spaced ", "b]x"}));
 }
 
+TEST(IniFile, ReadsPastAByteOrderMarkAndWritesNone) {
+    const std::string text = "[First]\nModuleFlag=1\n[Second]\n";
+    IniFile file = IniFile::Parse("\xEF\xBB\xBF" + text);
+    EXPECT_EQ(file.SectionNames(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(file.Value("First", "ModuleFlag"), "1");
+    EXPECT_EQ(file.Text(), text);
+}
+
 struct ValueCase {
     const char* section;
     const char* key;

@@ -130,6 +130,37 @@ TEST(LineOutput, ALineLongerThanTheBufferKeepsItsPlace) {
               (std::vector<std::string>{"1\tm\tbefore", "2\tm\t" + longText, "3\tm\tafter"}));
 }
 
+// Whatever a target's text holds, each event stays one line of three fields, safe for a
+// terminal, and every character can be read back.
+TEST(LineOutput, EachEventIsOneLineOfThreeFieldsWhateverItsText) {
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a\tb", "a\\tb"},
+        {"two\nlines\r", "two\\nlines\\r"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"back\\slash \\t", "back\\\\slash \\\\t"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x7f\x01", "\\x7f\\x01"},
+        {"\xc2\x9b"
+         "2J",
+         "\\x9b2J"}, // U+009B, a terminal's one-byte escape
+        {"caf\xc3\xa9 \xc2\xa0\xc2\xbf", "caf\xc3\xa9 \xc2\xa0\xc2\xbf"},
+    };
+    OutputFile file;
+    {
+        LineOutput output(file.Fd());
+        for (const Case& c : cases)
+            output.Write(2, "RX\tData", c.text);
+    }
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        expected.push_back("2\tRX\\tData\t" + c.written);
+    EXPECT_EQ(file.Lines(), expected);
+}
+
 TEST(LineOutput, LinesOfAQuietThreadAndOfAnEndedOneAppearAtFlush) {
     OutputFile file;
     LineOutput output(file.Fd());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +72,11 @@ class LoggerWindowTest : public QObject {
         QVERIFY(error.color() != warning.color());
         QString time = QDateTime::fromMSecsSinceEpoch(1000).toString("HH:mm:ss.zzz");
         QCOMPARE(model.RowText(1), time + "\t2\tRX Data\tframe received");
+        // A target's control characters neither split the row nor reach the screen raw.
+        model.Append({{1000, 2, "RX Data", "split\tin\nthree\x1b[31m"}});
+        QCOMPARE(model.RowText(4), time + "\t2\tRX Data\tsplit\\tin\\nthree\\x1b[31m");
+        QCOMPARE(model.index(4, LogTableModel::TextColumn).data().toString(),
+                 "split\\tin\\nthree\\x1b[31m");
     }
 
     void windowShowsTheTargetsLinesAndFollowsTheNewestUntilScrolledUp() {
@@ -105,6 +111,25 @@ class LoggerWindowTest : public QObject {
         QVERIFY(std::count(saved.begin(), saved.end(), '\n') >= shown);
         QVERIFY(saved.find("beacon") != std::string::npos);
         window.close();
+    }
+
+    // Quit while the target floods: the window closes within a second and stops taking lines.
+    void closingWhileTheTargetFloodsEndsWithinASecond() {
+        TempDir dir;
+        PrepareStore(dir);
+        TraceTargetProcess target(dir.Path().string(), {"--rate", "0"});
+        LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.Model().TotalLines() > 1000, 10000);
+        // Should closing hang, the flood ends after a while and the time shows it.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [&target] { target.Stop(); });
+        watchdog.start(5000);
+        QElapsedTimer closing;
+        closing.start();
+        window.close();
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
     }
 
     // The connection thread waits while the box is shown on the GUI thread, then goes on.

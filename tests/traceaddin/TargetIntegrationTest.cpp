@@ -1,16 +1,40 @@
 // The add-in object against zelto-sim-target: filters applied by the target, its faults, and
 // reconnection when it stops and comes back.
 #include "LoggerControl.h"
+#include "ModuleNames.h"
 #include "QtWait.h"
 #include "RecordingEventSink.h"
+#include "TraceLineSource.h"
 #include "TraceTargetProcess.h"
 #include "ZeltoStoreFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr const char* Store = "libzeltotrace";
+
+// A host's sink that takes its time over each line, as one that draws or stores it does.
+class SlowEventSink final : public LoggerEventsBase {
+  public:
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT AddLog(std::int32_t, std::int16_t, std::int32_t, std::int32_t, BSTR, std::int16_t, BSTR,
+                   VARIANT) override {
+        ++calls;
+        if (unadvised.load())
+            ++callsAfterUnadvise;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return S_OK;
+    }
+    std::atomic<long> calls{0};
+    std::atomic<bool> unadvised{false};
+    std::atomic<long> callsAfterUnadvise{0};
+};
 
 class TargetIntegrationTest : public ZeltoStoreFixture {
   protected:
@@ -21,7 +45,10 @@ class TargetIntegrationTest : public ZeltoStoreFixture {
         point->Advise(&sink_, &cookie_);
         point->Release();
     }
-    void TearDown() override { control_->Release(); }
+    void TearDown() override {
+        if (control_)
+            control_->Release();
+    }
 
     // Saves the settings the object loads in Connect, as the setup dialog would have.
     void SaveSettings(const std::string& flags, bool autoReconnect = false) {
@@ -30,6 +57,16 @@ class TargetIntegrationTest : public ZeltoStoreFixture {
         settings.autoReconnect = autoReconnect;
         ASSERT_TRUE(SaveZeltoSettings(Store, settings));
         control_->Connect(0);
+    }
+    // Advises a sink in place of the recording one, which would fill the memory in a flood.
+    DWORD AdviseInstead(IUnknown* sink) {
+        IConnectionPoint* point = nullptr;
+        control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
+        point->Unadvise(cookie_);
+        DWORD cookie = 0;
+        point->Advise(sink, &cookie);
+        point->Release();
+        return cookie;
     }
     HRESULT Open(const TraceTargetProcess& target) {
         return control_->Open(("127.0.0.1:" + std::to_string(target.Port())).c_str());
@@ -43,11 +80,117 @@ class TargetIntegrationTest : public ZeltoStoreFixture {
 
     RecordingEventSink sink_;
     DWORD cookie_ = 0;
+    SlowEventSink slow_;
+    SlowEventSink otherSlow_;
     LoggerControl* control_ = new LoggerControl(Store);
 };
 
 const std::string AllSeverities = "11111111111";
 const std::string AllModules(49, '1');
+
+// Stops the flooding target if the test is still waiting after a while, so that a stop that
+// hangs while the flood lasts shows as a failure instead of a test that never ends.
+class FloodWatchdog {
+  public:
+    explicit FloodWatchdog(TraceTargetProcess& target)
+        : thread_([this, &target] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(15), [this] { return ended_; }))
+                  target.Stop();
+          }) {}
+    ~FloodWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+template <typename Step> std::chrono::milliseconds Timed(Step step) {
+    auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+// The lines the target generates, numbered from 0, as the host receives them.
+std::vector<LoggedLine> GeneratedLines(std::size_t count) {
+    TraceLineSource source;
+    std::vector<LoggedLine> lines;
+    SourceLine line;
+    while (lines.size() < count && source.Next(line)) {
+        bool named = line.severity <= 6;
+        lines.push_back({line.severity,
+                         named ? ModuleNames[static_cast<std::size_t>(line.module)] : "",
+                         line.text});
+    }
+    return lines;
+}
+
+TEST_F(TargetIntegrationTest, AfterAFrameCutByTheTargetTheNextConnectionsLinesArriveWhole) {
+    SaveSettings(AllModules + AllSeverities, true);
+    TempDir folder;
+    TraceTargetProcess target(folder.Path().string(),
+                              {"--fault", "close-mid-frame", "--fault-after", "20", "--fault-times",
+                               "3", "--rate", "2000"});
+    ASSERT_EQ(Open(target), S_OK);
+    control_->SetAutoReconnect(true, 50);
+    // Three connections of 20 lines, each ending in half a frame, then whole frames.
+    ASSERT_TRUE(WaitUntil([&] { return TraceLines().size() >= 100; }, 10000));
+    std::vector<LoggedLine> lines = TraceLines();
+    lines.resize(100);
+    std::vector<LoggedLine> expected = GeneratedLines(103);
+    for (std::size_t cut : {62, 41, 20})
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(TargetIntegrationTest, AfterUnadviseReturnsTheSinkIsNeverCalledAgain) {
+    SaveSettings(AllModules + AllSeverities);
+    DWORD cookie = AdviseInstead(&slow_);
+    IConnectionPoint* point = nullptr;
+    control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
+    DWORD otherCookie = 0;
+    point->Advise(&otherSlow_, &otherCookie);
+    TempDir folder;
+    TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
+    ASSERT_EQ(Open(target), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return slow_.calls.load() > 1000; }));
+    EXPECT_EQ(point->Unadvise(cookie), S_OK);
+    slow_.unadvised = true;
+    point->Release();
+    long seen = otherSlow_.calls.load();
+    ASSERT_TRUE(WaitUntil([&] { return otherSlow_.calls.load() > seen + 1000; }))
+        << "lines go on to the other sink";
+    EXPECT_EQ(slow_.callsAfterUnadvise.load(), 0);
+}
+
+TEST_F(TargetIntegrationTest, CloseAndTheLastReleaseEndTheLinkWithinASecondWhileTheTargetFloods) {
+    SaveSettings(AllModules + AllSeverities);
+    AdviseInstead(&slow_);
+    TempDir folder;
+    TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
+    FloodWatchdog watchdog(target);
+
+    ASSERT_EQ(Open(target), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return slow_.calls.load() > 1000; }));
+    EXPECT_LT(Timed([&] { control_->Close(); }), std::chrono::seconds(1));
+    EXPECT_FALSE(control_->IsConnected());
+
+    ASSERT_EQ(Open(target), S_OK);
+    long before = slow_.calls.load();
+    ASSERT_TRUE(WaitUntil([&] { return slow_.calls.load() > before + 1000; }));
+    EXPECT_LT(Timed([&] { control_->Release(); }), std::chrono::seconds(1));
+    control_ = nullptr;
+}
 
 TEST_F(TargetIntegrationTest, TheTargetSendsOnlyWhatTheSavedFiltersLetThrough) {
     std::string modules(49, '0');

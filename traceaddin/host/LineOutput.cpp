@@ -1,20 +1,13 @@
 #include "LineOutput.h"
 
+#include "EscapedText.h"
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-char* Append(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
-
-} // namespace
 
 LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
     for (int tries = 0; busy_.exchange(true, std::memory_order_acquire); ++tries) {
@@ -29,7 +22,7 @@ LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
 
 void LineOutput::Write(int level, std::string_view module, std::string_view text) {
     constexpr std::size_t MaxDigits = 11;
-    std::size_t most = MaxDigits + module.size() + text.size() + 3;
+    std::size_t most = MaxDigits + MaxEscapedSize(module.size() + text.size()) + 3;
     Guard guard(busy_);
     if (used_ + most > buffer_.size()) {
         FlushLocked();
@@ -39,9 +32,9 @@ void LineOutput::Write(int level, std::string_view module, std::string_view text
     char* start = buffer_.data() + used_;
     char* at = std::to_chars(start, start + MaxDigits, level).ptr;
     *at++ = '\t';
-    at = Append(at, module);
+    at = WriteEscaped(at, module);
     *at++ = '\t';
-    at = Append(at, text);
+    at = WriteEscaped(at, text);
     *at++ = '\n';
     used_ += static_cast<std::size_t>(at - start);
 }

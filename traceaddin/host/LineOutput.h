@@ -6,7 +6,8 @@
 #include <vector>
 
 // Log lines written to a file descriptor (standard output) through a buffer of our own: the
-// level in decimal, a tab, the module name, a tab, the text, a line feed. Lines may come from
+// level in decimal, a tab, the module name, a tab, the text, a line feed; module and text
+// escaped (EscapedText.h), so that each event is one line of three fields. Lines may come from
 // several threads; each is written whole.
 class LineOutput {
   public:

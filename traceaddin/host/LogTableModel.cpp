@@ -1,5 +1,7 @@
 #include "LogTableModel.h"
 
+#include "EscapedText.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -25,6 +27,13 @@ QColor LevelColour(int level) {
     default: // Information and the rest
         return {};
     }
+}
+
+// Escaped as in the saved and headless lines: a target's control characters neither break
+// the row nor reach the screen raw.
+QString ShownText(std::string_view text) {
+    std::string escaped = Escaped(text);
+    return QString::fromUtf8(escaped.data(), static_cast<qsizetype>(escaped.size()));
 }
 
 QString TimeText(qint64 ms) {
@@ -69,10 +78,8 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
         return store_.Level(row);
     case ModuleColumn:
         return store_.Module(row);
-    default: {
-        std::string_view text = store_.Text(row);
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
+    default:
+        return ShownText(store_.Text(row));
     }
 }
 
@@ -122,8 +129,6 @@ void LogTableModel::SetFilter(const QString& needle) {
 
 QString LogTableModel::RowText(int row) const {
     std::size_t line = StoreRow(row);
-    std::string_view text = store_.Text(line);
     return TimeText(store_.Received(line)) + '\t' + QString::number(store_.Level(line)) + '\t' +
-           store_.Module(line) + '\t' +
-           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+           ShownText(store_.Module(line).toStdString()) + '\t' + ShownText(store_.Text(line));
 }

@@ -31,7 +31,8 @@ class LogTableModel : public QAbstractTableModel {
     void Clear();
     void SetFilter(const QString& needle);
     std::size_t TotalLines() const { return store_.Size(); }
-    // The shown row as a line of text: time, level, module and text separated by tabs.
+    // The shown row as a line of text: time, level, module and text separated by tabs, module
+    // and text escaped (EscapedText.h).
     QString RowText(int row) const;
 
   private:

@@ -208,6 +208,7 @@ void LoggerWindow::SaveAs() {
 
 void LoggerWindow::closeEvent(QCloseEvent* event) {
     drainTimer_.stop();
+    pending_.Refuse();
     host_.Stop();
     event->accept();
 }

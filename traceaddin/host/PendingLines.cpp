@@ -5,6 +5,8 @@
 #include <utility>
 
 void PendingLines::Add(int level, std::string_view module, std::string_view text) {
+    if (refused_.load())
+        return;
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard lock(mutex_);
     lines_.push_back({now, level, std::string(module), std::string(text)});

@@ -2,6 +2,7 @@
 
 #include "LogTableModel.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -10,8 +11,12 @@ class PendingLines {
   public:
     void Add(int level, std::string_view module, std::string_view text);
     std::vector<LogTableModel::PendingLine> Take();
+    // From now on lines are dropped: nobody takes them any more, and a flooding target would
+    // fill the memory while the links stop.
+    void Refuse() { refused_ = true; }
 
   private:
+    std::atomic<bool> refused_{false};
     std::mutex mutex_;
     std::vector<LogTableModel::PendingLine> lines_;
 };

@@ -271,6 +271,10 @@ class IConnectionPoint : public IUnknown {
     virtual HRESULT GetConnectionInterface(IID* pIID) = 0;
     virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) = 0;
     virtual HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) = 0;
+    // Once Unadvise returns, the sink is never called again; called from inside an AddLog, it
+    // only lets the event under way finish its round of the sinks. It waits for an AddLog under
+    // way on the add-in's thread, so a sink's AddLog must never wait for a thread that may be
+    // calling Unadvise.
     virtual HRESULT Unadvise(DWORD dwCookie) = 0;
 };
 
