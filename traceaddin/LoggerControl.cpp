@@ -247,9 +247,12 @@ void LoggerControl::OnStateChanged(LinkState newState) {
     // No connection thread runs yet: the decoder is ours to reset.
     if (newState == Connected)
         receiver_.Reset();
-    if (ReportToSetupDialog(newState, ConnectedProtocolVersion) && newState == Disconnected)
+    bool dialogOpen = ReportToSetupDialog(newState, ConnectedProtocolVersion);
+    if (dialogOpen && newState == Disconnected)
         receiver_.SetProtocolVersion(0);
-    if (newState == Connected && openedByHost_.load()) {
+    // An open setup dialog has greeted the target with the filters it shows; the saved ones
+    // sent after them would leave the target filtering otherwise than shown.
+    if (newState == Connected && openedByHost_.load() && !dialogOpen) {
         SendCommand(*this, ConnectedProtocolVersion, GreetingCommand);
         SendFilters(*this, ConnectedProtocolVersion, settings_.filterFlags);
     }
