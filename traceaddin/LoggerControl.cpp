@@ -212,8 +212,10 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
     int error = LastError();
     openError_ = ConnectionFailureText(error, LastErrorDetail());
     // With auto-reconnect on, the link keeps trying, as it does after a lost connection.
-    if (AutoReconnect())
+    if (AutoReconnect()) {
         ReconnectTick(false);
+        return S_FALSE;
+    }
     return HRESULT_FROM_WIN32(static_cast<std::uint32_t>(error));
 }
 
