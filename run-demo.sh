@@ -49,7 +49,9 @@ show "The image read back holds the sample firmware" \
     "srec_cat $out/read.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
 
 # A simulated ARM7TDMI target behind its JTAG TAP, reached over OpenOCD's remote_bitbang
-# protocol on a free TCP port, which it names on its first line.
+# protocol on a free TCP port, which it names on its first line. It keeps a typical board's
+# timing (its default): each flash word takes its time to program, the core to halt and to
+# finish each access, and Corvane waits for both.
 ../build/sim/corvane-sim-target --port 0 --erase-ms 500 > "$out/target.txt" &
 target=$!
 for _ in $(seq 50); do grep -q remote_bitbang "$out/target.txt" 2>/dev/null && break; sleep 0.1; done

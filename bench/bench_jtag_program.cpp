@@ -1,7 +1,9 @@
 // Programs and verifies a 64 KB image over JTAG through the simulated target (the engine, the
 // JTAG layer and the remote_bitbang driver) and prints the bytes per second of each; the
 // verify's time is set against OpenOCD's dump_image of the same 64 KB from the same target,
-// measured in the same run.
+// measured in the same run. The target has a typical board's timing, given here explicitly:
+// every programmed word is polled until the flash has taken it, and every system-speed access
+// waited for.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "CTalvixPort.h"
@@ -16,11 +18,15 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr double kBytes = 0x10000;
 constexpr int kRuns = 3;
+const std::vector<std::string> kTiming = {"--program-edges", "100", "--halt-edges", "4",
+                                          "--access-edges",  "10"};
 
 // The best of a few runs: programming the same image again changes no bit, and the machine's
 // scheduling noise only ever adds time.
@@ -41,7 +47,7 @@ int main() {
     TempDir dir;
     std::string image = dir.File("image.hex");
     CommandOutput("srec_cat -generate 0 0x10000 -random -o " + image + " -intel");
-    SimTargetProcess target({});
+    SimTargetProcess target(kTiming);
     if (target.Address().empty()) {
         std::fputs("bench_jtag_program: corvane-sim-target did not start\n", stderr);
         return 1;
@@ -68,8 +74,9 @@ int main() {
     for (int run = 0; run < kRuns; ++run)
         openOcd = std::min(openOcd, OpenOcdDumpSeconds(dir.Path().string(), target.Address(), 0,
                                                        0x10000, dir.File("dump.bin")));
-    std::printf("64 KB over JTAG through the simulated target (remote_bitbang), best of %d:\n",
-                kRuns);
+    std::printf("64 KB over JTAG through the simulated target (remote_bitbang), best of %d,\n"
+                "timing in TCK edges: word program %s, halt %s, system-speed access %s:\n",
+                kRuns, kTiming[1].c_str(), kTiming[3].c_str(), kTiming[5].c_str());
     std::printf("  program             %7.3f s  %9.0f bytes/s\n", program, kBytes / program);
     std::printf("  verify              %7.3f s  %9.0f bytes/s\n", verify, kBytes / verify);
     std::printf("  OpenOCD dump_image  %7.3f s  %9.0f bytes/s\n", openOcd, kBytes / openOcd);

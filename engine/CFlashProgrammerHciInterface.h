@@ -148,12 +148,19 @@ class CFlashProgrammerHciInterface {
     // JTAG forms of the device commands.
     bool ReadJtagMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
     bool ProgramJtagMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    enum class WordProgram { Done, Failed, NoAnswer };
+    // Data polling of a word just programmed, until it reads back.
+    WordProgram PollProgrammedWord(std::uint32_t address, std::uint16_t word);
+    bool ReadJtagWord(std::uint32_t address, std::uint32_t& word);
     // One look at the flash's status, with 10 ms of rest while it is busy; a failed erase sets
     // eraseFailed_.
     bool JtagEraseDone();
     // Sends what the JTAG port holds back; false, with the port access line, once the driver
     // has failed (a lost connection, an ioctl error): what followed went nowhere.
     bool JtagAccessHeld();
+    // JtagAccessHeld, and then the access at address succeeded; otherwise its line: the core
+    // did not answer ("ERROR - Cannot access ARM.") or the access aborted.
+    bool JtagAccessSucceeded(bool succeeded, std::uint32_t address);
     bool eraseFailed_ = false;
 
     std::function<std::string()> installDir_;

@@ -42,8 +42,7 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
         return false;
     }
     case PortType::Jtag:
-        arm.WriteMemory(address, value, 2);
-        return JtagAccessHeld();
+        return JtagAccessSucceeded(arm.WriteMemory(address, value, 2) == 1, address);
     case PortType::Script:
         scriptText += FormatText("Send_HCI_VS_Write_Hardware_Register 0xFF01, 0x%08x, 0x%04x\r\n",
                                  address, value);

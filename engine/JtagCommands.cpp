@@ -3,10 +3,9 @@
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "CTalvixPort.h"
+#include "ScriptText.h"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -25,16 +24,8 @@ constexpr RegisterWrite kInitialisationWrites[] = {{0xFFFFFB00, 0x00A0}, {0xFFFF
 constexpr std::uint32_t kReadBackAddress = 0xFFFFFB00;
 constexpr std::uint32_t kReadBackValue = 0x00A1;
 
-constexpr int kWordsPerRead = 8;
-constexpr std::uint32_t kStatusDone = 1u << 7;
-constexpr std::uint32_t kStatusFailed = 1u << 5;
-
-constexpr std::uint16_t kProgramCommand = 0xA0A0;
-
-// What PollFlashStatus answers.
-constexpr int kEraseBusy = 0;
-constexpr int kEraseFailed = 1;
-constexpr int kEraseDone = 2;
+// A read of up to 255 bytes from any byte address spans at most this many words.
+constexpr std::size_t kMaxReadWords = (255 + 3 + 3) / 4;
 
 } // namespace
 
@@ -53,16 +44,16 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
     }
     arm.Attach(jtagPort);
     jtagPort.Start();
-    arm.EnterDebugState();
+    bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)
-        arm.WriteMemory(write.address, write.value, 2);
+        answered = answered && arm.WriteMemory(write.address, write.value, 2) == 1;
     std::array<std::uint32_t, 2> words{};
-    arm.ReadWords(kReadBackAddress, words.data(), 2);
+    answered = answered && arm.ReadWords(kReadBackAddress, words.data(), 2) == 1;
     if (!JtagAccessHeld()) {
         jtagPort.Stop();
         return false;
     }
-    if (words[0] >> 16 != kReadBackValue) {
+    if (!answered || words[0] >> 16 != kReadBackValue) {
         Bridge().AddMessage("ERROR - Cannot access ARM.");
         jtagPort.Stop();
         return false;
@@ -78,66 +69,37 @@ bool CFlashProgrammerHciInterface::JtagAccessHeld() {
     return false;
 }
 
-// Bytes in the memory's own order, as the serial form delivers them. Each read of eight words
-// starts a word below the wanted position and yields the 28 bytes after that word.
+bool CFlashProgrammerHciInterface::JtagAccessSucceeded(bool succeeded, std::uint32_t address) {
+    if (!JtagAccessHeld())
+        return false;
+    if (succeeded)
+        return true;
+    if (arm.LastFailure() == CARM7TDMI::Failure::DataAbort)
+        Bridge().AddMessage(FormatText("ERROR - Memory access at 0x%.8x aborted.", address));
+    else
+        Bridge().AddMessage("ERROR - Cannot access ARM.");
+    return false;
+}
+
+// Bytes in the memory's own order, as the serial form delivers them: the words that hold the
+// asked bytes and no others.
 bool CFlashProgrammerHciInterface::ReadJtagMemory(std::uint8_t* destination, std::uint32_t address,
                                                   std::uint8_t count) {
-    std::size_t stored = 0;
-    while (stored < count) {
-        std::uint32_t position = address + static_cast<std::uint32_t>(stored);
-        std::uint32_t first = (position & ~3u) - 4;
-        std::array<std::uint32_t, kWordsPerRead> words{};
-        arm.ReadWords(first, words.data(), kWordsPerRead);
-        for (std::uint32_t offset = position - first; offset < 4 * kWordsPerRead && stored < count;
-             ++offset)
-            destination[stored++] =
-                static_cast<std::uint8_t>(words[offset / 4] >> 8 * (offset % 4));
-    }
-    return JtagAccessHeld();
-}
-
-// Unlock bypass, one program command per 16-bit word, then back to reading.
-bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::uint32_t address,
-                                                     const std::uint8_t* data) {
-    arm.WriteMemory(0xAAAA, 0xAAAA, 2);
-    arm.WriteMemory(0x5554, 0x5555, 2);
-    arm.WriteMemory(0xAAAA, 0x2020, 2);
-    for (int i = 0; i < count; i += 2, address += 2) {
-        std::uint32_t high = i + 1 < count ? data[i + 1] : 0xFF;
-        arm.WriteMemory(0x0000, kProgramCommand, 2);
-        arm.WriteMemory(address, data[i] | high << 8, 2);
-    }
-    arm.WriteMemory(0x0000, 0x9090, 2);
-    arm.WriteMemory(0x0000, 0x0000, 2);
-    return JtagAccessHeld();
-}
-
-// The status is read inside the flash being erased: the sector of the last register write (a
-// chip erase's last write also lies in the flash), at the halfword two bytes on. Outside the
-// erasing sector the flash gives data, and data is no status.
-int CFlashProgrammerHciInterface::PollFlashStatus() {
-    std::uint32_t halfword = lastRegisterAddress + 2;
-    std::array<std::uint32_t, 2> words{};
-    arm.ReadWords(halfword & ~3u, words.data(), 2);
-    if (!JtagAccessHeld())
-        return kEraseFailed;
-    std::uint32_t status = (halfword & 2) ? words[0] >> 16 : words[0] & 0xFFFF;
-    if (status & kStatusDone)
-        return kEraseDone;
-    return (status & kStatusFailed) ? kEraseFailed : kEraseBusy;
-}
-
-bool CFlashProgrammerHciInterface::JtagEraseDone() {
-    switch (PollFlashStatus()) {
-    case kEraseDone:
-        return true;
-    case kEraseFailed:
-        eraseFailed_ = true;
+    std::uint32_t first = address & ~3u;
+    std::size_t skipped = address - first;
+    std::array<std::uint32_t, kMaxReadWords> words{};
+    int wanted = static_cast<int>((skipped + count + 3) / 4);
+    if (!JtagAccessSucceeded(arm.ReadWords(first, words.data(), wanted) == 1, address))
         return false;
-    default:
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t offset = skipped + i;
+        destination[i] = static_cast<std::uint8_t>(words[offset / 4] >> 8 * (offset % 4));
     }
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::ReadJtagWord(std::uint32_t address, std::uint32_t& word) {
+    return JtagAccessSucceeded(arm.ReadWords(address, &word, 1) == 1, address);
 }
 
 CTalvixPort& NoParallelPortAccess() {

@@ -3,8 +3,6 @@
 #include "CJTAGPort.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -26,15 +24,18 @@ constexpr int kIceRegisterBits = 38;
 constexpr int kIceAddressBits = 6;
 constexpr int kChainOneBits = 33;
 
-constexpr std::uint32_t kNop = 0xE1A00000;           // MOV R0, R0
-constexpr std::uint32_t kLoadR0FromPc = 0xE59F0000;  // LDR R0, [PC]
-constexpr std::uint32_t kLoadEight = 0xE89001FE;     // LDMIA R0, {R1-R8}
-constexpr std::uint32_t kStoreEight = 0xE8A001FE;    // STMIA R0!, {R1-R8}
-constexpr std::uint32_t kLoadR0R1 = 0xE8900003;      // LDMIA R0, {R0, R1}
-constexpr std::uint32_t kStoreByte = 0xE5C01000;     // STRB R1, [R0]
-constexpr std::uint32_t kStoreHalfword = 0xE1C010B0; // STRH R1, [R0]
-constexpr std::uint32_t kStoreWord = 0xE5801000;     // STR R1, [R0]
-constexpr std::uint32_t kMovePcZero = 0xE3A0F000;    // MOV PC, #0
+constexpr std::uint32_t kNop = 0xE1A00000;            // MOV R0, R0
+constexpr std::uint32_t kLoadR0FromPc = 0xE59F0000;   // LDR R0, [PC]
+constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;  // LDMIA R0!, {list}
+constexpr std::uint32_t kStoreMultiple = 0xE8800000;  // STMIA R0, {list}
+constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;       // MRS R9, CPSR
+constexpr std::uint32_t kStoreR9 = 0xE58F9000;        // STR R9, [PC]
+constexpr std::uint32_t kSupervisorMode = 0xE321F0D3; // MSR CPSR_c, #0xD3
+constexpr std::uint32_t kLoadR0R1 = 0xE8900003;       // LDMIA R0, {R0, R1}
+constexpr std::uint32_t kStoreByte = 0xE5C01000;      // STRB R1, [R0]
+constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
+constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
+constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
 constexpr int kWordsPerLoad = 8;
 
 constexpr std::uint32_t kDisabled = 0xF0;
@@ -42,7 +43,14 @@ constexpr std::uint32_t kAnyFetch = 0x1F0;
 constexpr std::uint32_t kFetchOnlyMask = 0xF7;
 constexpr std::uint32_t kInterruptsDisabled = 4;
 constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
+constexpr std::uint32_t kAccessDone = 1 << 3;
 constexpr std::uint32_t kThumbState = 1 << 4;
+constexpr std::uint32_t kBackInDebugState = kDebugAcknowledge | kAccessDone;
+constexpr std::uint32_t kModeMask = 0x1F;
+constexpr std::uint32_t kAbortMode = 0x17;
+// More NOPs than any instruction of ours keeps the pipeline busy: an eight-register store and
+// the two instructions behind it.
+constexpr int kPipelineDrain = 12;
 
 // LDR R0, [PC]; NOP; NOP; the word 0 for the load; NOP (its internal cycle); BX R0; NOP; NOP -
 // each Thumb instruction in both halfwords, so that either half the core fetches holds it. The
@@ -79,16 +87,23 @@ void CARM7TDMI::SelectScanChain(int chain) {
 }
 
 // The six bits nearest TDI are the address and the read/write bit; their Update-DR starts the
-// read, and the next capture holds the value.
-std::uint32_t CARM7TDMI::ReadIceRegister(std::uint32_t address) {
+// read, and the next capture holds the value. Inside a capture group the value arrives when
+// the group ends.
+void CARM7TDMI::ReadIceRegisterInto(std::uint32_t address, std::uint32_t* value) {
     SelectScanChain(2);
-    if (!port)
-        return 0;
     port->ScanIR(kIntest, false);
     std::uint32_t request = address & 0x1F;
     port->ScanDR(kIceAddressBits, &request, nullptr, false);
+    port->ScanDR(32, nullptr, value, false);
+}
+
+std::uint32_t CARM7TDMI::ReadIceRegister(std::uint32_t address) {
+    if (!port) {
+        SelectScanChain(2);
+        return 0;
+    }
     std::uint32_t value = 0;
-    port->ScanDR(32, nullptr, &value, false);
+    ReadIceRegisterInto(address, &value);
     return value;
 }
 
@@ -165,8 +180,26 @@ void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
         ExecuteInstruction(word, false, true);
 }
 
-// Watchpoint 0 set to match any instruction fetch stops the core at its next instruction.
+std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits) {
+    for (int read = 0; read < kStatusReads && !port->Failed(); ++read) {
+        std::uint32_t status = ReadDebugStatus();
+        if ((status & bits) == bits)
+            return status;
+    }
+    lastFailure_ = Failure::NoAnswer;
+    return std::nullopt;
+}
+
+bool CARM7TDMI::RunAtSystemSpeed() {
+    port->ScanIR(kRestart, true);
+    return WaitForStatus(kBackInDebugState).has_value();
+}
+
+// Watchpoint 0 set to match any instruction fetch stops the core at its next instruction. The
+// core is then put in Supervisor mode with interrupts off, as after a reset, so that an abort
+// shows as a change of mode.
 int CARM7TDMI::EnterDebugState() {
+    lastFailure_ = Failure::None;
     if (ReadDebugStatus() & kDebugAcknowledge)
         std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
@@ -175,18 +208,26 @@ int CARM7TDMI::EnterDebugState() {
     WriteIceRegister(kWatchpoint0DataMask, 0xFFFFFFFF);
     WriteIceRegister(kWatchpoint0ControlMask, kFetchOnlyMask);
     WriteIceRegister(kWatchpoint0ControlValue, kAnyFetch);
-    if (port)
-        port->Flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!port)
+        return 1;
+    std::optional<std::uint32_t> status = WaitForStatus(kDebugAcknowledge);
     WriteDebugControl(kInterruptsDisabled);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
-    if (!(ReadDebugStatus() & kThumbState))
-        return 1;
-    std::fputs("THUM -> ARM\n", notes_);
-    SelectChainOneForInstructions();
-    for (std::uint32_t word : kThumbToArm)
-        ExecuteInstruction(word, false, true);
+    if (!status)
+        return 0;
+    if (*status & kThumbState) {
+        std::fputs("THUM -> ARM\n", notes_);
+        SelectChainOneForInstructions();
+        for (std::uint32_t word : kThumbToArm)
+            ExecuteInstruction(word, false, true);
+    }
+    EnterSupervisorMode();
     return 1;
+}
+
+void CARM7TDMI::EnterSupervisorMode() {
+    SelectChainOneForInstructions();
+    ExecuteAll({kSupervisorMode, kNop, kNop, kNop});
 }
 
 int CARM7TDMI::RestartAtZero() {
@@ -201,33 +242,69 @@ int CARM7TDMI::RestartAtZero() {
     return 0;
 }
 
-// The breakpoint bit marks the instruction before the load: the core runs the instruction
-// after the marked one at system speed once RESTART is reached, so the load reads memory
-// and not the scan chain. Each group's eight captures are collected together.
+// The breakpoint bit marks the instruction before each load: the core runs the instruction
+// after the marked one at system speed once RESTART is reached, so the load reads memory and
+// not the scan chain. Each load takes only the words asked for, so that nothing beyond them is
+// read.
 int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int count) {
     if (count < 0)
         return 0;
+    lastFailure_ = Failure::None;
     SelectChainOneForInstructions();
     ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
     if (!port)
         return 1;
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
-        ExecuteInstruction(kNop, true, true);
-        ExecuteInstruction(kLoadEight, false, true);
-        port->ScanIR(kRestart, true);
-        port->ScanIR(kIntest, false);
-        ExecuteAll({kStoreEight, kNop, kNop});
-        std::uint32_t raw[kWordsPerLoad][2] = {};
-        int captured = std::min(kWordsPerLoad, count - offset);
-        port->BeginCaptureGroup();
-        for (int i = 0; i < kWordsPerLoad; ++i)
-            ScanChainOneRaw(kNop, false, true, i < captured ? raw[i] : nullptr);
-        port->EndCaptureGroup();
-        for (int i = 0; i < captured; ++i)
-            destination[offset + i] = DataFromRaw(raw[i]);
-        ExecuteInstruction(kNop, false, true);
+        if (!ReadGroup(destination + offset, std::min(kWordsPerLoad, count - offset)))
+            return 0;
     }
     return 1;
+}
+
+bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
+    std::uint32_t registers = ((1u << count) - 1) << 1;
+    ExecuteInstruction(kNop, true, true);
+    ExecuteInstruction(kLoadAdvancing | registers, false, true);
+    port->ScanIR(kRestart, true);
+    bool coreWasBack = false;
+    bool read = CaptureGroup(destination, count, coreWasBack, false);
+    if (!coreWasBack) {
+        if (!WaitForStatus(kBackInDebugState))
+            return false;
+        read = CaptureGroup(destination, count, coreWasBack, true);
+    }
+    if (read)
+        return true;
+    lastFailure_ = Failure::DataAbort;
+    EnterSupervisorMode();
+    return false;
+}
+
+// The status read, the store of the loaded registers and the mode travel in one exchange. A
+// core that was not back by the status read may have lost any of the words after it, or run
+// some: the capture is then made again after NOPs that let whatever it ran finish. Nothing in
+// it touches memory, so a capture in vain does no harm.
+bool CARM7TDMI::CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack,
+                             bool drainFirst) {
+    std::uint32_t registers = ((1u << count) - 1) << 1;
+    std::uint32_t status = kBackInDebugState;
+    std::uint32_t raw[kWordsPerLoad + 1][2] = {};
+    port->BeginCaptureGroup();
+    if (!drainFirst)
+        ReadIceRegisterInto(kDebugStatus, &status);
+    SelectChainOneForInstructions();
+    for (int i = 0; drainFirst && i < kPipelineDrain; ++i)
+        ExecuteInstruction(kNop, false, true);
+    ExecuteAll({kStoreMultiple | registers, kNop, kNop});
+    for (int i = 0; i < count; ++i)
+        ScanChainOneRaw(kNop, false, true, raw[i]);
+    ExecuteAll({kCpsrToR9, kStoreR9, kNop, kNop});
+    ScanChainOneRaw(kNop, false, true, raw[count]);
+    port->EndCaptureGroup();
+    coreWasBack = (status & kBackInDebugState) == kBackInDebugState;
+    for (int i = 0; i < count; ++i)
+        destination[i] = DataFromRaw(raw[i]);
+    return (DataFromRaw(raw[count]) & kModeMask) != kAbortMode;
 }
 
 int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size) {
@@ -249,9 +326,8 @@ int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size)
     ExecuteAll({kLoadR0R1, kNop, kNop, address, value, kNop, kNop});
     ExecuteInstruction(kNop, true, true);
     ExecuteInstruction(store, false, true);
-    if (port) {
-        port->ScanIR(kRestart, true);
-        port->ScanIR(kIntest, false);
-    }
-    return 1;
+    lastFailure_ = Failure::None;
+    if (!port)
+        return 1;
+    return RunAtSystemSpeed() ? 1 : 0;
 }

@@ -3,11 +3,22 @@
 #include "CARMJTAG.h"
 
 #include <cstdio>
+#include <optional>
 
 // Debug access to an ARM7TDMI core through its EmbeddedICE logic: halts the core, feeds it
-// instructions over scan chain 1 and lets single loads and stores run at system speed.
+// instructions over scan chain 1 and lets single loads and stores run at system speed. The core
+// is waited for as silicon needs it: the halt until the debug status shows DBGACK, every
+// system-speed access until DBGACK and the access-done bit are back, each for a bounded number
+// of status reads; an operation whose core does not answer returns 0. Reads check the core's
+// mode after each load, and a load that took the Abort mode fails the read.
 class CARM7TDMI : public CARMJTAG {
   public:
+    // Why the last operation that returned 0 failed.
+    enum class Failure { None, NoAnswer, DataAbort };
+    // Status reads a handshake waits at most: far longer than any core takes, short enough
+    // that a dead one is reported within a second.
+    static constexpr int kStatusReads = 1000;
+
     // The progress notes of the halt ("*" for a core already halted, the Thumb switch) go to
     // notes, never into a front end's own output.
     explicit CARM7TDMI(std::FILE* notes = stderr) : notes_(notes) {}
@@ -29,8 +40,21 @@ class CARM7TDMI : public CARMJTAG {
 
     int SelectedScanChain() const { return selectedScanChain_; }
     int LastBreakpointBit() const { return lastBreakpointBit_; }
+    Failure LastFailure() const { return lastFailure_; }
 
   private:
+    // Reads the debug status until all the bits are set; nothing once the reads are used up
+    // or the port has failed.
+    std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits);
+    // Runs the instruction after the marked one at system speed and waits for the core.
+    bool RunAtSystemSpeed();
+    // Loads count (1 to 8) words from R0 on into R1.. with R0 advancing, and captures them and
+    // the core's mode in one exchange; the capture is scanned before the status is known, and
+    // again once the core is back if it was not.
+    bool ReadGroup(std::uint32_t* destination, int count);
+    bool CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack, bool drainFirst);
+    void EnterSupervisorMode();
+    void ReadIceRegisterInto(std::uint32_t address, std::uint32_t* value);
     void SelectChainOneForInstructions();
     void ExecuteAll(std::initializer_list<std::uint32_t> words);
     void ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle, std::uint32_t* raw);
@@ -39,4 +63,5 @@ class CARM7TDMI : public CARMJTAG {
     std::FILE* notes_;
     int selectedScanChain_ = -1;
     int lastBreakpointBit_ = 0;
+    Failure lastFailure_ = Failure::None;
 };

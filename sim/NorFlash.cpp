@@ -29,8 +29,12 @@ NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, 
         chips_ = {Chip{0x00FF, 0, 1}, Chip{0xFF00, 8, 2}};
 }
 
+bool NorFlash::TimeOver(const Chip& chip) const {
+    return now_() >= chip.busyUntil && (!chip.programming || ticks_ >= chip.programEnd);
+}
+
 bool NorFlash::ChipBusy(const Chip& chip) const {
-    return chip.failed || now_() < chip.busyUntil;
+    return chip.failed || !TimeOver(chip);
 }
 
 bool NorFlash::Busy() const {
@@ -57,19 +61,31 @@ void NorFlash::WriteLanes(std::uint32_t address, std::uint16_t value, unsigned l
 
 void NorFlash::WriteChip(Chip& chip, std::uint32_t address, std::uint16_t value) {
     std::uint8_t command = static_cast<std::uint8_t>(value >> chip.shift);
-    if (chip.failed && now_() >= chip.busyUntil && command == kReset) {
+    if (chip.failed && TimeOver(chip) && command == kReset) {
         chip.failed = false;
+        chip.programming = false;
         chip.mode = Mode::ReadArray;
         return;
     }
     if (ChipBusy(chip))
         return;
+    chip.programming = false;
     if (chip.mode == Mode::Program || chip.mode == Mode::BypassProgram) {
-        words_[address / 2] &= static_cast<std::uint16_t>(value | ~chip.bits);
-        chip.mode = chip.mode == Mode::Program ? Mode::ReadArray : Mode::Bypass;
+        Program(chip, address, value);
         return;
     }
     chip.mode = Next(chip, address, command);
+}
+
+void NorFlash::Program(Chip& chip, std::uint32_t address, std::uint16_t value) {
+    std::uint16_t& word = words_[address / 2];
+    std::uint16_t wanted = value & chip.bits;
+    word &= static_cast<std::uint16_t>(value | ~chip.bits);
+    chip.programming = true;
+    chip.programEnd = ticks_ + programTicks_;
+    chip.programmed = static_cast<std::uint8_t>(value >> chip.shift);
+    chip.failed = (word & chip.bits) != wanted;
+    chip.mode = chip.mode == Mode::Program ? Mode::ReadArray : Mode::Bypass;
 }
 
 NorFlash::Mode NorFlash::Next(Chip& chip, std::uint32_t address, std::uint8_t command) {
@@ -144,6 +160,7 @@ NorFlash::Mode NorFlash::Erase(Chip& chip, std::uint32_t address, std::uint8_t c
 
 void NorFlash::StartErase(Chip& chip, std::uint32_t first, std::uint32_t size) {
     chip.busyUntil = now_() + eraseTime_;
+    chip.programming = false;
     chip.failed = eraseFails_;
     if (eraseFails_)
         return;
@@ -153,8 +170,10 @@ void NorFlash::StartErase(Chip& chip, std::uint32_t first, std::uint32_t size) {
 
 std::uint8_t NorFlash::ChipStatus(Chip& chip) {
     chip.toggle = !chip.toggle;
-    bool timedOut = chip.failed && now_() >= chip.busyUntil;
-    return static_cast<std::uint8_t>((chip.toggle ? 0x40 : 0x00) | (timedOut ? 0x20 : 0x00));
+    bool timedOut = chip.failed && TimeOver(chip);
+    bool dq7 = chip.programming && !(chip.programmed & 0x80);
+    return static_cast<std::uint8_t>((dq7 ? 0x80 : 0x00) | (chip.toggle ? 0x40 : 0x00) |
+                                     (timedOut ? 0x20 : 0x00));
 }
 
 std::uint16_t NorFlash::ReadHalfword(std::uint32_t address) {

@@ -21,10 +21,12 @@ enum class FlashWiring { OneX16, TwoX8 };
 // program (the next write programs the chip's part of a word), 0x80 erase setup (unlock again,
 // then 0x10 at 0xAAAA for the chip or 0x30 at a sector), 0x20 unlock bypass (0xA0 program and
 // 0x80 erase without unlocking, 0x90 then 0x00 to leave), 0xF0 reset. An erase takes the erase
-// time; meanwhile reads return status (DQ7 low, DQ6 toggling on each read) and writes are
-// ignored. A chip told to fail its erases keeps its data and, once the erase time is over,
-// reports DQ5 (exceeded timing limits) with its status until 0xF0 resets it. Programming can
-// only clear bits. Erased flash reads 0xFF.
+// time, a word program the program time in ticks; meanwhile reads return status (DQ7 low for
+// an erase, the complement of the programmed DQ7 for a program, DQ6 toggling on each read) and
+// writes are ignored. Programming can only clear bits: a program that would raise one keeps
+// old & new in the cell and fails. A failed program, or an erase of a chip told to fail its
+// erases (which keeps its data), reports DQ5 (exceeded timing limits) with its status once its
+// time is over, until 0xF0 resets the chip. Erased flash reads 0xFF.
 class NorFlash {
   public:
     NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
@@ -45,6 +47,12 @@ class NorFlash {
     // The loader's block programming of one word; false when the flash is busy or the word does
     // not read back as asked (a bit that would have to go from 0 to 1).
     bool ProgramWord(std::uint32_t address, std::uint16_t word);
+
+    // How many ticks a word program through the command set keeps a chip busy; 0 (the
+    // default) programs at once.
+    void SetProgramTicks(std::uint64_t ticks) { programTicks_ = ticks; }
+    // One tick of the program time (the JTAG target counts TCK edges).
+    void Tick() { ++ticks_; }
 
     // True while an erase runs or a failed erase waits for its reset.
     bool Busy() const;
@@ -74,12 +82,18 @@ class NorFlash {
         unsigned shift; // of its command byte in the bus value
         unsigned lanes; // byte lanes it is wired to
         Mode mode = Mode::ReadArray;
-        SimClock::time_point busyUntil{};
+        SimClock::time_point busyUntil{}; // of an erase
+        std::uint64_t programEnd = 0;     // the tick a program ends at
+        bool programming = false;         // the last operation was a program
+        std::uint8_t programmed = 0;      // the byte a program writes, for DQ7
         bool toggle = false;
         bool failed = false;
     };
 
     bool ChipBusy(const Chip& chip) const;
+    // The operation's time is over (a failed one then shows DQ5).
+    bool TimeOver(const Chip& chip) const;
+    void Program(Chip& chip, std::uint32_t address, std::uint16_t value);
     void WriteChip(Chip& chip, std::uint32_t address, std::uint16_t value);
     std::uint8_t ChipStatus(Chip& chip);
     Mode Next(Chip& chip, std::uint32_t address, std::uint8_t command);
@@ -92,6 +106,8 @@ class NorFlash {
     std::chrono::milliseconds eraseTime_;
     SimNow now_;
     bool eraseFails_;
+    std::uint64_t programTicks_ = 0;
+    std::uint64_t ticks_ = 0;
     std::vector<std::uint16_t> words_;
     std::vector<Chip> chips_;
 };

@@ -212,8 +212,10 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
     int error = LastError();
     openError_ = ConnectionFailureText(error, LastErrorDetail());
     // With auto-reconnect on, the link keeps trying, as it does after a lost connection.
-    if (AutoReconnect())
+    if (AutoReconnect()) {
         ReconnectTick(false);
+        return S_FALSE;
+    }
     return HRESULT_FROM_WIN32(static_cast<std::uint32_t>(error));
 }
 
@@ -247,9 +249,12 @@ void LoggerControl::OnStateChanged(LinkState newState) {
     // No connection thread runs yet: the decoder is ours to reset.
     if (newState == Connected)
         receiver_.Reset();
-    if (ReportToSetupDialog(newState, ConnectedProtocolVersion) && newState == Disconnected)
+    bool dialogOpen = ReportToSetupDialog(newState, ConnectedProtocolVersion);
+    if (dialogOpen && newState == Disconnected)
         receiver_.SetProtocolVersion(0);
-    if (newState == Connected && openedByHost_.load()) {
+    // An open setup dialog has greeted the target with the filters it shows; the saved ones
+    // sent after them would leave the target filtering otherwise than shown.
+    if (newState == Connected && openedByHost_.load() && !dialogOpen) {
         SendCommand(*this, ConnectedProtocolVersion, GreetingCommand);
         SendFilters(*this, ConnectedProtocolVersion, settings_.filterFlags);
     }

@@ -2,7 +2,8 @@
 
 #include <QThread>
 
-ReconnectTimer::ReconnectTimer(std::function<void()> onExpiry) : onExpiry_(std::move(onExpiry)) {
+ReconnectTimer::ReconnectTimer(std::function<void()> onExpiry, std::function<void()> onStop)
+    : onExpiry_(std::move(onExpiry)), onStop_(std::move(onStop)) {
     connect(&timer_, &QTimer::timeout, this, [this] { onExpiry_(); });
 }
 
@@ -12,6 +13,11 @@ void ReconnectTimer::Arm(int intervalMs) {
 
 void ReconnectTimer::Stop() {
     Request(false, 0);
+}
+
+bool ReconnectTimer::Armed() {
+    std::lock_guard lock(mutex_);
+    return armed_;
 }
 
 void ReconnectTimer::Request(bool armed, int intervalMs) {
@@ -34,8 +40,10 @@ void ReconnectTimer::Apply() {
         armed = armed_;
         intervalMs = intervalMs_;
     }
-    if (armed)
+    if (armed) {
         timer_.start(intervalMs);
-    else
+    } else {
         timer_.stop();
+        onStop_();
+    }
 }

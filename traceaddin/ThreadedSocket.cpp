@@ -1,8 +1,10 @@
 #include "ThreadedSocket.h"
 
+#include "ConnectAttempt.h"
 #include "LinkLog.h"
 #include "ReconnectTimer.h"
 #include "SocketError.h"
+#include "TcpConnect.h"
 
 #include <QCoreApplication>
 
@@ -23,9 +25,6 @@ namespace {
 
 // Large reads: a fast target then wakes the connection thread, and is woken by it, less often.
 constexpr std::size_t ReceiveBufferSize = 256 * 1024;
-// Commands are a few dozen bytes; a target that stops reading, or a remote name that never
-// answers the connect (the kernel would try for two minutes), must not block the host.
-constexpr timeval SendTimeout{5, 0};
 
 thread_local int t_lastError = 0;
 thread_local std::string t_lastErrorDetail;
@@ -65,7 +64,10 @@ void KeepAcknowledgingAtOnce(int fd) {
 } // namespace
 
 ThreadedSocket::ThreadedSocket()
-    : timer_(std::make_unique<ReconnectTimer>([this] { ReconnectTick(true); })) {}
+    : timer_(std::make_unique<ReconnectTimer>([this] { StartReconnectAttempt(); },
+                                              [this] { attempt_->Abandon(); })),
+      attempt_(std::make_unique<ConnectAttempt>(
+          [this](int fd, int error) { OnReconnectAttemptDone(fd, error); })) {}
 
 ThreadedSocket::~ThreadedSocket() {
     Disconnect();
@@ -110,6 +112,10 @@ bool ThreadedSocket::Connect(int port, const std::string& address) {
         SetLastError(error, detail);
         return false;
     }
+    return TakeConnectedSocket(fd);
+}
+
+bool ThreadedSocket::TakeConnectedSocket(int fd) {
     {
         std::lock_guard lock(mutex_);
         socket_ = fd;
@@ -124,36 +130,53 @@ bool ThreadedSocket::Connect(int port, const std::string& address) {
 }
 
 int ThreadedSocket::OpenSocket(int port, const std::string& address) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int lookup = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (lookup != 0) {
-        SetLastError(SocketHostNotFound, address + ": " + gai_strerror(lookup));
+    std::vector<TcpAddress> addresses;
+    std::string why;
+    if (!ResolveTcpAddress(address, port, addresses, why)) {
+        SetLastError(SocketHostNotFound, address + ": " + why);
         return -1;
     }
-    int fd = -1;
-    int error = 0;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd >= 0)
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &SendTimeout, sizeof SendTimeout);
-        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            // A connect that outlasts the send timeout fails with EINPROGRESS.
-            error = errno == EINPROGRESS ? ETIMEDOUT : errno;
-            close(fd);
-            fd = -1;
-        } else if (fd < 0) {
-            error = errno;
+    int error = ECONNREFUSED;
+    for (const TcpAddress& a : addresses) {
+        int fd = StartTcpConnect(a, error);
+        if (fd >= 0 && error == EINPROGRESS)
+            error = WaitForTcpConnect(fd);
+        if (fd >= 0 && error == 0) {
+            PrepareConnectedSocket(fd);
+            return fd;
         }
+        if (fd >= 0)
+            close(fd);
     }
-    freeaddrinfo(found);
+    SetLastError(SocketErrorFromErrno(error), std::strerror(error));
+    return -1;
+}
+
+// The reconnect timer's expiry: a connect that does not block the timer's thread, which is
+// the host's (a window's, whose user waits meanwhile).
+void ThreadedSocket::StartReconnectAttempt() {
+    if (attempt_->Running())
+        return;
+    std::vector<TcpAddress> addresses;
+    std::string why;
+    if (ResolveTcpAddress(address_, port_, addresses, why))
+        attempt_->Start(std::move(addresses));
+}
+
+void ThreadedSocket::OnReconnectAttemptDone(int fd, int) {
     if (fd < 0) {
-        SetLastError(SocketErrorFromErrno(error), std::strerror(error));
-        return -1;
+        ReconnectTick(false);
+        return;
     }
-    return fd;
+    // Stopped, or connected otherwise, while the attempt ran.
+    if (!autoReconnect_.load() || !timer_->Armed() || IsConnected()) {
+        close(fd);
+        return;
+    }
+    if (thread_.joinable())
+        Disconnect();
+    if (TakeConnectedSocket(fd))
+        timer_->Stop();
 }
 
 bool ThreadedSocket::ConnectFromANewThread() {

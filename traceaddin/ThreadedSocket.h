@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+class ConnectAttempt;
 class ReconnectTimer;
 
 // A TCP client socket served, once connected, by a connection thread of its own, which blocks
@@ -58,6 +59,11 @@ class ThreadedSocket {
 
   private:
     int OpenSocket(int port, const std::string& address);
+    // The connected socket becomes the link's, served by a new connection thread; false when
+    // that thread could not take it.
+    bool TakeConnectedSocket(int fd);
+    void StartReconnectAttempt();
+    void OnReconnectAttemptDone(int fd, int error);
     // False when the connection thread could not take the socket (the link is then down).
     bool ConnectFromANewThread();
     void DoConnectionThread();
@@ -73,6 +79,7 @@ class ThreadedSocket {
     void Log(const char* line) const;
 
     std::unique_ptr<ReconnectTimer> timer_;
+    std::unique_ptr<ConnectAttempt> attempt_;
 
     mutable std::mutex mutex_; // guards socket_, wakeFd_ and peerName_
     int socket_ = -1;

@@ -2,6 +2,9 @@
 
 namespace {
 
+constexpr std::uint32_t kAbortVector = 0x10;
+constexpr std::uint32_t kIrqDisable = 0x80;
+
 // What a store drives on the 32-bit bus: bytes and halfwords repeated in every lane.
 std::uint32_t Driven(const BusTransfer& transfer) {
     switch (transfer.size) {
@@ -29,10 +32,19 @@ void Arm7Core::Reset() {
 }
 
 EmbeddedIce::CoreState Arm7Core::State() const {
-    return {debug_, false, regs_.Thumb()};
+    return {debug_, pendingEntry_.has_value(), regs_.Thumb()};
+}
+
+void Arm7Core::ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps) {
+    debug_ = false;
+    if (steps == 0)
+        EnterDebugState(firstFetch, watchpoint);
+    else
+        pendingEntry_ = PendingEntry{firstFetch, watchpoint, steps};
 }
 
 void Arm7Core::EnterDebugState(std::uint32_t firstFetch, bool watchpoint) {
+    pendingEntry_.reset();
     debug_ = true;
     Flush(firstFetch);
     executing_.reset();
@@ -40,6 +52,7 @@ void Arm7Core::EnterDebugState(std::uint32_t firstFetch, bool watchpoint) {
 }
 
 void Arm7Core::LeaveDebugState(std::uint32_t pc) {
+    pendingEntry_.reset();
     debug_ = false;
     pc_ = pc;
     Flush(pc);
@@ -63,25 +76,31 @@ bool Arm7Core::TakeCapturedBreakpoint() {
 void Arm7Core::Step() {
     if (debug_)
         return;
+    if (pendingEntry_) {
+        if (--pendingEntry_->stepsLeft == 0)
+            EnterDebugState(pendingEntry_->firstFetch, pendingEntry_->watchpoint);
+        return;
+    }
     unsigned size = InstructionSize();
     std::uint32_t address = pc_;
-    if (ice_.DebugRequest()) {
-        EnterDebugState(address + 2 * size, false);
+    if (ice_.DebugRequest() && !options_.neverHalts) {
+        ScheduleDebugEntry(address + 2 * size, false, options_.haltSteps);
         return;
     }
     BusTransfer fetch;
     fetch.address = address;
     fetch.size = size;
-    std::uint32_t word = LoadedValue(fetch, bus_.Read(address, size));
-    if (ice_.Matches({address, word, false, size, true, regs_.Privileged()})) {
-        EnterDebugState(address + 3 * size, false);
+    std::uint32_t word = LoadedValue(fetch, bus_.Read(address, size).value_or(0));
+    if (ice_.Matches({address, word, false, size, true, regs_.Privileged()}) &&
+        !options_.neverHalts) {
+        ScheduleDebugEntry(address + 3 * size, false, options_.haltSteps);
         return;
     }
     bool watchpointHit = false;
     std::optional<std::uint32_t> newPc = RunAtSystemSpeed({word, address, false}, watchpointHit);
     pc_ = newPc.value_or(address + size);
-    if (watchpointHit)
-        EnterDebugState(pc_ + 3 * InstructionSize(), true);
+    if (watchpointHit && !options_.neverHalts)
+        ScheduleDebugEntry(pc_ + 3 * InstructionSize(), true, options_.haltSteps);
 }
 
 std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instruction,
@@ -90,22 +109,45 @@ std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instructi
     if (effect.writeback)
         regs_[effect.writeback->first] = effect.writeback->second;
     std::optional<std::uint32_t> newPc = effect.newPc;
-    for (const BusTransfer& t : effect.transfers) {
-        BusCycle cycle{t.address, t.storeValue, !t.load, t.size, false, regs_.Privileged()};
-        if (t.load) {
-            cycle.data = LoadedValue(t, bus_.Read(t.address, t.size));
-            if (auto pc = ApplyLoad(regs_, t, cycle.data))
-                newPc = pc;
-        } else {
-            bus_.Write(t.address, t.size, t.storeValue);
-        }
-        watchpointHit = watchpointHit || ice_.Matches(cycle);
+    if (!RunTransfers(effect, newPc, watchpointHit)) {
+        TakeDataAbort(instruction.address);
+        return debug_ ? std::nullopt : std::optional<std::uint32_t>(kAbortVector);
     }
     if (newPc && effect.restoreCpsrOnPcLoad)
         regs_.cpsr = regs_.Spsr();
     return newPc;
 }
 
+bool Arm7Core::RunTransfers(const InstructionEffect& effect, std::optional<std::uint32_t>& newPc,
+                            bool& watchpointHit) {
+    bool aborted = false;
+    for (const BusTransfer& t : effect.transfers) {
+        BusCycle cycle{t.address, t.storeValue, !t.load, t.size, false, regs_.Privileged()};
+        if (t.load) {
+            std::optional<std::uint32_t> read = bus_.Read(t.address, t.size);
+            aborted = aborted || !read;
+            cycle.data = LoadedValue(t, read.value_or(0));
+            if (aborted)
+                continue;
+            if (auto pc = ApplyLoad(regs_, t, cycle.data))
+                newPc = pc;
+        } else {
+            aborted = !bus_.Write(t.address, t.size, t.storeValue) || aborted;
+        }
+        watchpointHit = watchpointHit || ice_.Matches(cycle);
+    }
+    return !aborted;
+}
+
+// The Abort mode with interrupts off, the old status saved, and the return address in r14.
+void Arm7Core::TakeDataAbort(std::uint32_t instructionAddress) {
+    std::uint32_t old = regs_.cpsr;
+    regs_.cpsr = (old & ~(psr::kModeMask | psr::kThumb)) | psr::kAbort | kIrqDisable;
+    regs_.Spsr() = old;
+    regs_[14] = instructionAddress + 8;
+}
+
+// A word scanned in while the core is not in debug state is lost.
 void Arm7Core::DebugClock(std::uint32_t word, bool breakpoint) {
     if (!debug_)
         return;
@@ -192,7 +234,7 @@ void Arm7Core::Restart(std::uint32_t latchedWord) {
         if (options_.noDebugReentry)
             LeaveDebugState(entry->address + size);
         else
-            EnterDebugState(entry->address + 3 * size, false);
+            ScheduleDebugEntry(entry->address + 3 * size, false, options_.accessSteps);
         return;
     }
     LeaveDebugState(fetchAddress_);

@@ -16,12 +16,20 @@
 // words, loads take their data three scans after the instruction, stores drive theirs out for
 // the capture three scans after, and a PC load refills the pipeline. Restart runs the
 // instruction that followed the one scanned with BREAKPT set against memory, then returns to
-// debug state, or leaves it when that instruction wrote the PC.
+// debug state, or leaves it when that instruction wrote the PC. Halting and the return from a
+// system-speed access each take a number of steps (TCK edges), during which the core is in
+// neither state: it runs nothing, the debug status shows DBGACK and the access-done bit low, and
+// words scanned into chain 1 are lost. A data access outside the memory map aborts: the core
+// takes the Abort mode (loads after the abort change no register), and returns to debug state
+// in it after a system-speed access.
 class Arm7Core {
   public:
     struct Options {
-        bool thumb = false;          // start in Thumb state
-        bool noDebugReentry = false; // a fault: system-speed accesses leave debug state
+        bool thumb = false;            // start in Thumb state
+        bool noDebugReentry = false;   // a fault: system-speed accesses leave debug state
+        bool neverHalts = false;       // a fault: halt requests and watchpoints are ignored
+        std::uint32_t haltSteps = 0;   // from a halt request or watchpoint match to debug state
+        std::uint32_t accessSteps = 0; // from RESTART to debug state again
     };
 
     Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options);
@@ -60,15 +68,22 @@ class Arm7Core {
     };
 
     unsigned InstructionSize() const { return regs_.Thumb() ? 2 : 4; }
+    // Debug state after the given number of steps (at once for 0).
+    void ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps);
     void EnterDebugState(std::uint32_t firstFetch, bool watchpoint);
+    void TakeDataAbort(std::uint32_t instructionAddress);
     void LeaveDebugState(std::uint32_t pc);
     void FetchCycle(std::uint32_t word, bool breakpoint);
     void ExecuteAtDebugSpeed(const Fetched& instruction);
     void ContinueExecuting(std::uint32_t word);
     void Flush(std::uint32_t newPc);
-    // Runs one instruction against memory; returns the new PC when it wrote r15, and sets
-    // watchpointHit when a data access matched a watchpoint unit.
+    // Runs one instruction against memory; returns the new PC when it wrote r15 (the abort
+    // vector after a data abort while running), and sets watchpointHit when a data access
+    // matched a watchpoint unit.
     std::optional<std::uint32_t> RunAtSystemSpeed(const Fetched& instruction, bool& watchpointHit);
+    // The bus cycles of a system-speed instruction; false when one aborted.
+    bool RunTransfers(const InstructionEffect& effect, std::optional<std::uint32_t>& newPc,
+                      bool& watchpointHit);
 
     TargetBus& bus_;
     const EmbeddedIce& ice_;
@@ -76,6 +91,13 @@ class Arm7Core {
     ArmRegisters regs_;
     bool debug_ = false;
     std::uint32_t pc_ = 0; // running: the next instruction
+    // On the way into debug state.
+    struct PendingEntry {
+        std::uint32_t firstFetch;
+        bool watchpoint;
+        std::uint32_t stepsLeft;
+    };
+    std::optional<PendingEntry> pendingEntry_;
     // Debug state: the pipeline.
     std::uint32_t fetchAddress_ = 0;
     std::optional<Fetched> decoding_, fetched_; // fetched_ is the newer

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr unsigned long kMaxEraseMs = 600000;
+constexpr unsigned long kMaxEdges = 100000000;
 constexpr std::uint32_t kMinFlashSize = 64u << 10;      // the unlock addresses lie in the first 64K
 constexpr std::uint32_t kMaxTargetFlashSize = 8u << 20; // RAM starts at 8 MB
 
@@ -27,6 +28,8 @@ bool AddFault(const std::string& text, SimTargetFaults& faults) {
         faults.noDebugReentry = true;
     else if (text == "erase-fails")
         faults.eraseFails = true;
+    else if (text == "never-halts")
+        faults.neverHalts = true;
     else if (text.starts_with("drop-after="))
         return (faults.dropAfter = ParseOptionNumber(text.substr(11), 0xFFFFFFFF).value_or(0)) > 0;
     else
@@ -45,11 +48,19 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
         options.port = static_cast<unsigned>(port.value_or(0));
         return port.has_value();
     }
-    if (name == "--erase-ms") {
-        auto ms = ParseOptionNumber(value, kMaxEraseMs);
-        options.eraseMs = ms.value_or(0);
-        return ms.has_value();
-    }
+    auto number = [&](unsigned long& field, unsigned long maximum) {
+        auto parsed = ParseOptionNumber(value, maximum);
+        field = parsed.value_or(0);
+        return parsed.has_value();
+    };
+    if (name == "--erase-ms")
+        return number(options.eraseMs, kMaxEraseMs);
+    if (name == "--program-edges")
+        return number(options.programEdges, kMaxEdges);
+    if (name == "--halt-edges")
+        return number(options.haltEdges, kMaxEdges);
+    if (name == "--access-edges")
+        return number(options.accessEdges, kMaxEdges);
     if (name == "--idcode")
         return ParseIdCode(value, options.idCode);
     if (name == "--flash-size")
@@ -70,7 +81,8 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
 
 bool IsValueOption(const std::string& name) {
     for (const char* known : {"--port", "--unix", "--idcode", "--flash-size", "--sector-size",
-                              "--erase-ms", "--load-hex", "--dump-hex", "--bus-log", "--fault"})
+                              "--erase-ms", "--program-edges", "--halt-edges", "--access-edges",
+                              "--load-hex", "--dump-hex", "--bus-log", "--fault"})
         if (name == known)
             return true;
     return false;
@@ -101,8 +113,8 @@ bool ParseSimTargetCommandLine(const std::vector<std::string>& arguments, SimTar
             options.help = true;
             return true;
         }
-        if (name == "--thumb") {
-            options.thumb = true;
+        if (name == "--thumb" || name == "--map-all") {
+            (name == "--thumb" ? options.thumb : options.mapAll) = true;
             continue;
         }
         if (!IsValueOption(name)) {
@@ -141,6 +153,12 @@ const char* SimTargetUsage() {
            "  --flash-size SIZE    NOR flash at address 0, 64K to 8M (default 1M)\n"
            "  --sector-size SIZE   its sector size (default 64K)\n"
            "  --erase-ms N         how long an erase runs (default 1500)\n"
+           "  --program-edges N    TCK edges a word program keeps the flash busy (default 100)\n"
+           "  --halt-edges N       TCK edges from a halt request to debug state (default 4)\n"
+           "  --access-edges N     TCK edges a system-speed access takes before the core is\n"
+           "                       back in debug state (default 10)\n"
+           "  --map-all            accesses outside the memory map read 0 and write nothing\n"
+           "                       instead of aborting\n"
            "  --load-hex FILE      program an Intel HEX image into the flash at start\n"
            "                       (each 16-bit word high byte first)\n"
            "  --dump-hex FILE      write the flash as Intel HEX on exit, in the same order\n"
@@ -150,9 +168,10 @@ const char* SimTargetUsage() {
            "      no-debug-reentry   the core does not return to debug state after a\n"
            "                         system-speed access\n"
            "      erase-fails        erases end with DQ5 set and erase nothing\n"
+           "      never-halts        the core ignores halt requests and watchpoints\n"
            "      drop-after=N       each connection is closed after N bytes\n"
            "  --help               this text\n"
            "\n"
            "Memory: flash from 0 (two x8 chips on a 16-bit bus), RAM at 0x00800000-0x008FFFFF,\n"
-           "registers at 0xFFFFF800-0xFFFFFBFF; other addresses read 0.\n";
+           "registers at 0xFFFFF800-0xFFFFFBFF; a data access anywhere else aborts.\n";
 }

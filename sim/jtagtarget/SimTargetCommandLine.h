@@ -9,6 +9,7 @@ struct SimTargetFaults {
     bool tdoStuck = false;       // TDO always reads 0
     bool noDebugReentry = false; // system-speed accesses leave the core running
     bool eraseFails = false;     // erases end with DQ5 and erase nothing
+    bool neverHalts = false;     // the core ignores halt requests and watchpoints
     unsigned long dropAfter = 0; // each connection is closed after this many bytes; 0 = never
 };
 
@@ -20,6 +21,13 @@ struct SimTargetOptions {
     std::uint32_t flashSize = 1u << 20;
     std::uint32_t sectorSize = 64u << 10;
     unsigned long eraseMs = 1500;
+    // The board's timing in TCK edges; the defaults are those of a typical board at a 10 MHz
+    // cable clock: a word program of about 10 us, a halt within a few core clocks, a load of
+    // eight words from flash at system speed.
+    unsigned long programEdges = 100;
+    unsigned long haltEdges = 4;
+    unsigned long accessEdges = 10;
+    bool mapAll = false; // accesses outside the memory map read 0 instead of aborting
     std::string loadHex, dumpHex, busLog;
     SimTargetFaults faults;
     bool help = false;

@@ -18,7 +18,7 @@ std::uint32_t Reverse32(std::uint32_t value) {
 } // namespace
 
 SimulatedTarget::SimulatedTarget(TargetBus& bus, std::uint32_t idCode, Arm7Core::Options core)
-    : idCode_(idCode), core_(bus, ice_, core) {}
+    : bus_(bus), idCode_(idCode), core_(bus, ice_, core) {}
 
 void SimulatedTarget::SetPins(bool tck, bool tms, bool tdi) {
     bool rising = tck && !tck_;
@@ -51,6 +51,7 @@ void SimulatedTarget::ResetTap() {
 }
 
 void SimulatedTarget::RisingEdge(bool tms, bool tdi) {
+    bus_.Tick();
     core_.Step();
     if (state_ == TapState::RunTestIdle && ir_ == kIntest && chain_ == 1)
         core_.DebugClock(busInput_, breakpointInput_);

@@ -1,11 +1,19 @@
 #include "TargetBus.h"
 
-std::uint32_t TargetBus::Read(std::uint32_t address, unsigned size) {
-    if (address < flash_.Size())
-        return ReadFlash(address, size);
+bool TargetBus::Mapped(std::uint32_t aligned) const {
+    return aligned < flash_.Size() || (aligned >= kRamBase && aligned - kRamBase < kRamSize) ||
+           (aligned >= kRegisterBase && aligned < kRegisterEnd);
+}
+
+std::optional<std::uint32_t> TargetBus::Read(std::uint32_t address, unsigned size) {
     std::uint32_t aligned = address & ~(size - 1);
+    if (aligned < flash_.Size())
+        return ReadFlash(address, size);
+    bool mapped = Mapped(aligned);
+    if (!mapped && !mapAll_)
+        return std::nullopt;
     std::uint32_t word = 0;
-    for (unsigned i = 0; i < size; ++i)
+    for (unsigned i = 0; mapped && i < size; ++i)
         word |= std::uint32_t{ram_.Read(aligned + i)} << (8 * ((aligned + i) & 3));
     return word;
 }
@@ -18,11 +26,7 @@ std::uint32_t TargetBus::ReadFlash(std::uint32_t address, unsigned size) {
     return word;
 }
 
-bool TargetBus::Writable(std::uint32_t address) const {
-    return (address >= kRamBase && address - kRamBase < kRamSize) || address >= kRegisterBase;
-}
-
-void TargetBus::Write(std::uint32_t address, unsigned size, std::uint32_t value) {
+bool TargetBus::Write(std::uint32_t address, unsigned size, std::uint32_t value) {
     address &= ~(size - 1);
     if (size < 4)
         value &= (1u << (8 * size)) - 1;
@@ -30,13 +34,13 @@ void TargetBus::Write(std::uint32_t address, unsigned size, std::uint32_t value)
         std::fprintf(busLog_, "W%u 0x%08X 0x%0*X\n", 8 * size, address, 2 * size, value);
     if (address < flash_.Size()) {
         WriteFlash(address, size, value);
-        return;
+        return true;
     }
-    if (address >= kRegisterEnd)
-        return;
+    if (!Mapped(address))
+        return mapAll_;
     for (unsigned i = 0; i < size; ++i)
-        if (Writable(address + i))
-            ram_.Write(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
+        ram_.Write(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
+    return true;
 }
 
 void TargetBus::WriteFlash(std::uint32_t address, unsigned size, std::uint32_t value) {

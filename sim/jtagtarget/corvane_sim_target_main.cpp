@@ -32,6 +32,7 @@ int Serve(const SimTargetOptions& options) {
     NorFlash flash(UniformFlashGeometry(options.flashSize, options.sectorSize),
                    std::chrono::milliseconds(options.eraseMs), SimClock::now, FlashWiring::TwoX8,
                    options.faults.eraseFails);
+    flash.SetProgramTicks(options.programEdges);
     std::string error;
     if (!options.loadHex.empty() && !LoadIntelHexIntoFlash(options.loadHex, flash, error))
         return Fail(error);
@@ -40,8 +41,11 @@ int Serve(const SimTargetOptions& options) {
                                               : listener.OpenUnix(options.unixPath, error);
     if (!listening)
         return Fail(error);
-    TargetBus bus(flash, busLog.get());
-    SimulatedTarget target(bus, options.idCode, {options.thumb, options.faults.noDebugReentry});
+    TargetBus bus(flash, busLog.get(), options.mapAll);
+    SimulatedTarget target(bus, options.idCode,
+                           {options.thumb, options.faults.noDebugReentry, options.faults.neverHalts,
+                            static_cast<std::uint32_t>(options.haltEdges),
+                            static_cast<std::uint32_t>(options.accessEdges)});
     std::printf("remote_bitbang %s\n", listener.Address().c_str());
     std::fflush(stdout);
 

@@ -12,9 +12,11 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 namespace {
 
@@ -217,6 +219,67 @@ TEST_F(JtagTargetTest, AReadOfAnOddCountStoresExactlyItsBytes) {
         EXPECT_EQ(buffer[i], 0xEE) << i;
 }
 
+// Zeros in sector 1, and an image there programmed after an erase of sector 0 only: the
+// flash cannot raise those bits, and the operation must not end as if it had.
+TEST_F(JtagTargetTest, ProgrammingOverDataThatIsNotErasedFails) {
+    std::string zeros = dir.File("zeros.hex");
+    CommandOutput("srec_cat -generate 0x10100 0x10200 -constant 0 -o " + zeros + " -intel");
+    StartTarget({"--load-hex", zeros});
+    CommandOutput("srec_cat -generate 0x10100 0x10200 -random -o " + image +
+                  " -intel -output_block_size=32");
+    Choose(0, "Erase sector 0 and program");
+    RunOverJtag();
+    EXPECT_THAT(dialog.lines, Not(Contains("Operation Ended Successfully")));
+    ASSERT_GE(dialog.lines.size(), 2u);
+    EXPECT_EQ(dialog.lines[dialog.lines.size() - 2],
+              "ERROR in response to HCI_Program_Memory_Block");
+    EXPECT_EQ(dialog.lines.back(), "Operation failed");
+}
+
+// As silicon takes its time: a slow word program, a slow halt, slow system-speed accesses. The
+// flash ends up equal to the image, which verify and read-back both see.
+TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
+    const std::vector<std::string> timings[] = {
+        {"--program-edges", "3000"},
+        {"--halt-edges", "5000", "--access-edges", "400"},
+    };
+    for (const std::vector<std::string>& timing : timings) {
+        SCOPED_TRACE(timing[0]);
+        std::string dump = dir.File("dump.hex");
+        std::vector<std::string> arguments = timing;
+        arguments.insert(arguments.end(), {"--dump-hex", dump});
+        MakeImage(image, 0x800);
+        StartTarget(arguments);
+        dialog.parameters.hexFileName = image;
+        Choose(0, "Erase chip, program and verify");
+        RunOverJtag();
+        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+        std::string readBack = dir.File("read.hex");
+        std::filesystem::remove(readBack);
+        dialog.parameters.hexFileName = readBack;
+        Choose(0, "Read back 64 KB");
+        RunOverJtag();
+        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+        EXPECT_TRUE(SameImage(image, readBack, "-crop 0 0x800"));
+        ASSERT_EQ(target->Stop(), 0);
+        EXPECT_TRUE(SameImage(image, dump, "-crop 0 0x800"));
+    }
+}
+
+// A load outside the memory map aborts: the read fails, and no HEX file is left behind.
+TEST_F(JtagTargetTest, AnAbortDuringReadBackFailsWithoutAFile) {
+    StartTarget({});
+    std::string readBack = dir.File("aborted.hex");
+    dialog.parameters.hexFileName = readBack;
+    Configure({"Read"}, {{"Read", {Step("read", 0x00400000, 0x00400100)}}});
+    RunOverJtag();
+    std::size_t last = dialog.lines.size();
+    ASSERT_GE(last, 2u);
+    EXPECT_EQ(dialog.lines[last - 2], "ERROR - Memory access at 0x00400000 aborted.");
+    EXPECT_EQ(dialog.lines.back(), "Operation failed");
+    EXPECT_FALSE(std::filesystem::exists(readBack));
+}
+
 TEST_F(JtagTargetTest, WithoutACableTheLoopBackFails) {
     auto driver = std::make_unique<RecordingPortDriver>();
     driver->loopBack = false;
@@ -268,6 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "Operation failed"}},
                     FaultCase{"DeadTarget",
                               {"--fault", "tdo-stuck"},
+                              "Erase chip, program and verify",
+                              {"ERROR - Cannot access ARM.", "ERROR : Initialization failed!!!",
+                               "Operation failed"}},
+                    FaultCase{"CoreNeverHalts",
+                              {"--fault", "never-halts"},
                               "Erase chip, program and verify",
                               {"ERROR - Cannot access ARM.", "ERROR : Initialization failed!!!",
                                "Operation failed"}},

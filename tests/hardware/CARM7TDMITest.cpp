@@ -100,41 +100,97 @@ std::vector<std::string> LoadR0(const std::string& address) {
     return {"E59F0000", kNop, kNop, address, kNop, kNop};
 }
 
-// NOP with the breakpoint bit, then the load: the load is what runs at system speed.
-const std::vector<std::string> kLoadGroup = {kNop + " bp", "E89001FE", "IR 4", "IR 12",
-                                             "E8A001FE",   kNop,       kNop};
+// The debug status read of a handshake.
+const std::vector<std::string> kStatusRead = {"IR 2", "DR4 00000002", "IR 12", "DR6 00000001",
+                                              "DR32 00000000"};
 
-TEST_F(Arm7Test, ReadWordsOfThreeLoadsEightAndCapturesThree) {
+// One load: NOP with the breakpoint bit, then the load of count registers with R0 advancing,
+// which is what runs at system speed; the status, the registers stored out and the mode.
+std::vector<std::string> LoadGroup(int count) {
+    std::uint32_t registers = ((1u << count) - 1) << 1;
+    return Join({{kNop + " bp", Hex(0xE8B00000 | registers), "IR 4"},
+                 kStatusRead,
+                 kSelectChainOne,
+                 {Hex(0xE8800000 | registers), kNop, kNop},
+                 Repeat(kNop, count),
+                 {"E10F9000", "E58F9000", kNop, kNop, kNop}});
+}
+
+TEST_F(Arm7Test, ReadWordsLoadsOnlyTheWordsAskedForAndChecksTheMode) {
     for (bool inBlock : {false, true}) {
         SCOPED_TRACE(inBlock ? "reads in the block" : "reads at once");
         driver->readsInBlock = inBlock;
         CARM7TDMI arm(notes);
         Attach(arm);
+        CaptureRegister(0x09);
         for (std::uint32_t word : {0x11223344u, 0xCAFEBABEu, 0x00000001u})
             CaptureWord(word);
+        CaptureWord(0xD3);
         std::uint32_t words[3] = {};
         ASSERT_EQ(arm.ReadWords(0x1000, words, 3), 1);
         EXPECT_EQ(words[0], 0x11223344u);
         EXPECT_EQ(words[1], 0xCAFEBABEu);
         EXPECT_EQ(words[2], 0x00000001u);
-        EXPECT_EQ(Scans(),
-                  Join({kSelectChainOne, LoadR0("00001000"), kLoadGroup, Repeat(kNop, 8), {kNop}}));
-        EXPECT_EQ(driver->Count(Kind::Read), inBlock ? 0u : 3u * 33);
+        EXPECT_EQ(Scans(), Join({kSelectChainOne, LoadR0("00001000"), LoadGroup(3)}));
+        EXPECT_EQ(driver->Count(Kind::Read), inBlock ? 0u : 32 + 4u * 33);
     }
 }
 
 TEST_F(Arm7Test, ReadWordsOfNineTakesTwoGroupsAndCountZeroOnlyLoadsTheAddress) {
     Attach(arm);
+    for (int count : {8, 1}) {
+        CaptureRegister(0x09);
+        for (int i = 0; i <= count; ++i)
+            CaptureWord(0xD3);
+    }
     std::uint32_t words[9] = {};
     ASSERT_EQ(arm.ReadWords(0x2000, words, 9), 1);
-    std::vector<std::string> group = Join({kLoadGroup, Repeat(kNop, 9)});
-    EXPECT_EQ(Scans(), Join({kSelectChainOne, LoadR0("00002000"), group, group}));
-    EXPECT_EQ(driver->Count(Kind::Read), 9u * 33);
+    EXPECT_EQ(Scans(), Join({kSelectChainOne, LoadR0("00002000"), LoadGroup(8), LoadGroup(1)}));
 
     driver->requests.clear();
     EXPECT_EQ(arm.ReadWords(0x3000, words, 0), 1);
     EXPECT_EQ(Scans(), Join({{"IR 12"}, LoadR0("00003000")}));
     EXPECT_EQ(arm.ReadWords(0x3000, words, -1), 0);
+}
+
+// The capture made while the core was still at system speed is worth nothing: once the status
+// shows it back, NOPs let whatever it ran of the words finish, and the capture is made again.
+TEST_F(Arm7Test, ACoreNotYetBackIsWaitedForAndCapturedAgain) {
+    Attach(arm);
+    CaptureRegister(0x00);
+    CaptureWord(0xBAD0BAD0);
+    CaptureWord(0x17);
+    CaptureRegister(0x00);
+    CaptureRegister(0x09);
+    CaptureWord(0x600DF00D);
+    CaptureWord(0xD3);
+    std::uint32_t word = 0;
+    ASSERT_EQ(arm.ReadWords(0x4000, &word, 1), 1);
+    EXPECT_EQ(word, 0x600DF00Du);
+    std::vector<std::string> again = Join({kSelectChainOne,
+                                           Repeat(kNop, 12),
+                                           {"E8800002", kNop, kNop, kNop},
+                                           {"E10F9000", "E58F9000", kNop, kNop, kNop}});
+    EXPECT_EQ(Scans(), Join({kSelectChainOne,
+                             LoadR0("00004000"),
+                             LoadGroup(1),
+                             kStatusRead,
+                             {"IR 12", "DR6 00000001", "DR32 00000000"},
+                             again}));
+}
+
+// A load that aborts fails the read, and the core is put back into Supervisor mode.
+TEST_F(Arm7Test, ALoadThatTookTheAbortModeFailsTheRead) {
+    Attach(arm);
+    CaptureRegister(0x09);
+    CaptureWord(0);
+    CaptureWord(0xD7);
+    std::uint32_t word = 0;
+    EXPECT_EQ(arm.ReadWords(0x00400000, &word, 1), 0);
+    EXPECT_EQ(arm.LastFailure(), CARM7TDMI::Failure::DataAbort);
+    std::vector<std::string> scans = Scans();
+    EXPECT_EQ(std::vector<std::string>(scans.end() - 4, scans.end()),
+              (std::vector<std::string>{"E321F0D3", kNop, kNop, kNop}));
 }
 
 TEST_F(Arm7Test, WriteMemoryStoresAtSystemSpeedOnlyForSizesOneTwoAndFour) {
@@ -150,11 +206,22 @@ TEST_F(Arm7Test, WriteMemoryStoresAtSystemSpeedOnlyForSizesOneTwoAndFour) {
         CARM7TDMI fresh(notes);
         fresh.Attach(jtag);
         driver->requests.clear();
+        CaptureRegister(0x09);
         EXPECT_EQ(fresh.WriteMemory(0xFFFFFB02, 0x00A1, c.size), 1);
         EXPECT_EQ(Scans(), Join({kSelectChainOne,
                                  {"E8900003", kNop, kNop, "FFFFFB02", "000000A1", kNop, kNop,
-                                  kNop + " bp", c.store, "IR 4", "IR 12"}}));
+                                  kNop + " bp", c.store, "IR 4"},
+                                 kStatusRead}));
     }
+}
+
+// A core that never comes back is asked a bounded number of times.
+TEST_F(Arm7Test, AStoreWhoseCoreNeverComesBackFails) {
+    Attach(arm);
+    EXPECT_EQ(arm.WriteMemory(0x100, 1, 2), 0);
+    EXPECT_EQ(arm.LastFailure(), CARM7TDMI::Failure::NoAnswer);
+    std::vector<std::string> scans = Scans();
+    EXPECT_EQ(std::count(scans.begin(), scans.end(), "DR6 00000001"), CARM7TDMI::kStatusReads);
 }
 
 TEST_F(Arm7Test, IceRegistersAreWrittenInOneScanAndReadInTwo) {
@@ -173,17 +240,19 @@ TEST_F(Arm7Test, ASecondSelectionOfTheSameChainScansNothing) {
     EXPECT_EQ(Scans(), (std::vector<std::string>{"IR 2", "DR4 00000002"}));
 }
 
-TEST_F(Arm7Test, EnterDebugStateSwitchesFromThumbOnlyWhenTheCoreIsInThumbState) {
+TEST_F(Arm7Test, EnterDebugStateWaitsForTheHaltAndSwitchesFromThumbOnlyInThumbState) {
     struct Case {
         const char* name;
         std::uint32_t firstStatus;
         std::uint32_t secondStatus;
-        std::size_t thumbWords;
+        std::size_t chainOneWords; // the Thumb switch, the switch to Supervisor mode
         const char* notesText;
+        int result = 1;
     };
     for (const Case& c :
-         {Case{"running, ARM state", 0x0, 0x9, 0, ""}, Case{"halted already", 0x9, 0x9, 0, "*\n"},
-          Case{"Thumb state", 0x0, 0x19, 8, "THUM -> ARM\n"}}) {
+         {Case{"running, ARM state", 0x0, 0x9, 4, ""}, Case{"halted already", 0x9, 0x9, 4, "*\n"},
+          Case{"Thumb state", 0x0, 0x19, 12, "THUM -> ARM\n"},
+          Case{"never halting", 0x0, 0x0, 0, "", 0}}) {
         SCOPED_TRACE(c.name);
         std::rewind(notes);
         ASSERT_EQ(ftruncate(fileno(notes), 0), 0);
@@ -191,11 +260,11 @@ TEST_F(Arm7Test, EnterDebugStateSwitchesFromThumbOnlyWhenTheCoreIsInThumbState) 
         Attach(arm);
         CaptureRegister(c.firstStatus);
         CaptureRegister(c.secondStatus);
-        EXPECT_EQ(arm.EnterDebugState(), 1);
+        EXPECT_EQ(arm.EnterDebugState(), c.result);
         std::vector<std::string> scans = Scans();
         std::size_t chainOneWords = static_cast<std::size_t>(std::count_if(
             scans.begin(), scans.end(), [](const std::string& s) { return s.size() == 8; }));
-        EXPECT_EQ(chainOneWords, c.thumbWords);
+        EXPECT_EQ(chainOneWords, c.chainOneWords);
         EXPECT_NE(std::find(scans.begin(), scans.end(), "DR38 2C000001F0"), scans.end());
         std::fflush(notes);
         std::rewind(notes);

@@ -109,6 +109,21 @@ class Arm7Driver {
         Exec(0xE3A0F000); // MOV pc, #0
         cable_.ScanIr(SimulatedTarget::kRestart, true);
     }
+    // The debug status read until all the bits are set; the reads it took, or 0 when a
+    // hundred were not enough.
+    int WaitForStatus(std::uint32_t bits) {
+        for (int reads = 1; reads <= 100; ++reads) {
+            if ((ReadIce(1) & bits) == bits)
+                return reads;
+        }
+        return 0;
+    }
+    std::uint32_t ReadCpsr() {
+        Chain1();
+        for (std::uint32_t word : {0xE10F0000u, 0xE58F0000u, kNop, kNop}) // MRS r0; STR r0,[pc]
+            Exec(word);
+        return Exec(kNop);
+    }
     // 2 erased, 1 failed (DQ5), 0 busy; from bits 7 and 5 of the halfword at 2.
     int PollFlashStatus() {
         std::uint32_t first = ReadWords(0, 2)[0];
@@ -160,8 +175,84 @@ TEST(Arm7JtagSequences, ReadsWordsOfEveryRegionAndStoresEverySize) {
     expected[0] = 0x11223344;
     expected[1] = 0x9900CCDD;
     EXPECT_EQ(arm.ReadWords(kRam, 9), expected); // two groups of eight
-    EXPECT_EQ(arm.ReadWords(0x00400000, 3), std::vector<std::uint32_t>(3, 0));     // unmapped
     EXPECT_EQ(arm.ReadWords(0x100, 2), std::vector<std::uint32_t>(2, 0xFFFFFFFF)); // erased
+}
+
+// Outside the memory map a load aborts: the registers keep what they held, and the core is in
+// the Abort mode when it is back in debug state. Mapping everything reads 0 instead.
+TEST(Arm7JtagSequences, ALoadOutsideTheMemoryMapAborts) {
+    for (bool mapAll : {false, true}) {
+        SCOPED_TRACE(mapAll ? "everything mapped" : "strict map");
+        TargetRig rig({}, false, mapAll);
+        Arm7Driver arm(rig.cable);
+        arm.EnterDebugState();
+        arm.WriteMemory(TargetBus::kRamBase, 0x5A5A5A5A, 4);
+        ASSERT_EQ(arm.ReadWords(TargetBus::kRamBase, 1)[0], 0x5A5A5A5Au);
+        EXPECT_EQ(arm.ReadCpsr() & 0x1F, 0x13u); // Supervisor
+        std::vector<std::uint32_t> unmapped = arm.ReadWords(0x00400000, 1);
+        EXPECT_EQ(unmapped[0], mapAll ? 0 : 0x5A5A5A5Au);
+        EXPECT_EQ(arm.ReadCpsr() & 0x1F, mapAll ? 0x13u : 0x17u);
+        EXPECT_EQ(arm.ReadIce(1) & 0x09, 0x09u);
+    }
+}
+
+// The core takes its time to halt and to come back from a system-speed access; the status
+// shows it. A store scanned in before the core is back is lost.
+TEST(Arm7JtagSequences, HaltAndSystemSpeedAccessesTakeTheirTime) {
+    Arm7Core::Options slow;
+    slow.haltSteps = 500;
+    slow.accessSteps = 500;
+    TargetRig rig(slow);
+    Arm7Driver arm(rig.cable);
+    arm.EnterDebugState();
+    EXPECT_EQ(arm.ReadIce(1) & 0x09, 0u);
+    EXPECT_GT(arm.WaitForStatus(0x09), 1);
+    constexpr std::uint32_t kRam = TargetBus::kRamBase;
+    arm.WriteMemory(kRam, 0x1111, 2);
+    EXPECT_EQ(arm.ReadIce(1) & 0x09, 0u); // still at system speed
+    arm.WriteMemory(kRam + 2, 0x2222, 2); // too early
+    ASSERT_GT(arm.WaitForStatus(0x09), 0);
+    arm.WriteMemory(kRam + 4, 0x3333, 2);
+    EXPECT_EQ(rig.bus.Read(kRam, 4), 0x00001111u);
+    EXPECT_EQ(rig.bus.Read(kRam + 4, 2), 0x00003333u);
+}
+
+TEST(Arm7JtagSequences, ACoreThatNeverHaltsNeverShowsDebugAcknowledge) {
+    Arm7Core::Options stuck;
+    stuck.neverHalts = true;
+    TargetRig rig(stuck);
+    Arm7Driver arm(rig.cable);
+    arm.EnterDebugState();
+    EXPECT_EQ(arm.WaitForStatus(0x01), 0);
+}
+
+// A word program keeps the chip busy for its TCK edges: program commands sent meanwhile are
+// lost unless each word is polled until it reads back.
+TEST(Arm7JtagSequences, SlowWordProgramsNeedPolling) {
+    for (bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled" : "not polled");
+        TargetRig rig;
+        rig.flash.SetProgramTicks(3000);
+        Arm7Driver arm(rig.cable);
+        arm.EnterDebugState();
+        Unlock(arm);
+        arm.WriteMemory(0xAAAA, 0x2020, 2);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            arm.WriteMemory(0, 0xA0A0, 2);
+            arm.WriteMemory(0x100 + 2 * i, 0x1230 + i, 2);
+            for (int poll = 0; polled && poll < 100; ++poll) {
+                if ((arm.ReadWords(0x100 + 2 * i, 1)[0] & 0xFFFF) == 0x1230 + i)
+                    break;
+            }
+        }
+        rig.flash.SetProgramTicks(0);
+        arm.WriteMemory(0, 0x9090, 2);
+        arm.WriteMemory(0, 0x0000, 2);
+        bool all = true;
+        for (std::uint32_t i = 0; i < 4; ++i)
+            all = all && rig.flash.WordAt(0x100 + 2 * i) == 0x1230 + i;
+        EXPECT_EQ(all, polled);
+    }
 }
 
 TEST(Arm7JtagSequences, LoadWithBreakpointOnItselfReadsScanChainWordsNotMemory) {

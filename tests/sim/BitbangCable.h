@@ -31,15 +31,15 @@ class BitbangCable {
 // A simulated target on a clock the test moves, with the default flash (1 MB in 64 KB
 // sectors, two x8 chips), reached through a cable.
 struct TargetRig {
-    explicit TargetRig(Arm7Core::Options core = {}, bool eraseFails = false)
+    explicit TargetRig(Arm7Core::Options core = {}, bool eraseFails = false, bool mapAll = false)
         : flash(
               UniformFlashGeometry(1u << 20, 1u << 16), std::chrono::milliseconds(100),
               [this] { return now; }, FlashWiring::TwoX8, eraseFails),
-          target(bus, SimulatedTarget::kDefaultIdCode, core) {}
+          bus(flash, nullptr, mapAll), target(bus, SimulatedTarget::kDefaultIdCode, core) {}
 
     SimClock::time_point now{};
     NorFlash flash;
-    TargetBus bus{flash, nullptr};
+    TargetBus bus;
     SimulatedTarget target;
     BitbangCable cable{target};
 };

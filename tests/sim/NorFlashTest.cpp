@@ -63,10 +63,18 @@ TEST_F(NorFlashModel, ProgramsAWordOnlyAfterTheFullCommand) {
     }
 }
 
+// A 1 over a 0 leaves old & new in the cell, and the chip busy with DQ5 until a reset.
 TEST_F(NorFlashModel, ProgrammingOnlyClearsBitsAndReadsLittleEndian) {
     Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x100, 0xF00F}}));
     Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x100, 0x0FF0}}));
     EXPECT_EQ(flash.WordAt(0x100), 0x0000);
+    EXPECT_TRUE(flash.Busy());
+    EXPECT_EQ(flash.ReadHalfword(0x100) & 0x2020, 0x2020);
+    Bus(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x102, 0x0000}}));
+    EXPECT_EQ(flash.WordAt(0x102), 0xFFFF); // ignored while failed
+    Bus({{0, 0xF0F0}});
+    EXPECT_FALSE(flash.Busy());
+    EXPECT_EQ(flash.ReadHalfword(0x100), 0x0000);
     EXPECT_TRUE(flash.ProgramWord(0x200, 0x12F0));
     EXPECT_EQ(flash.ReadByte(0x200), 0xF0);
     EXPECT_EQ(flash.ReadByte(0x201), 0x12);
@@ -81,6 +89,28 @@ TEST_F(NorFlashModel, UnlockBypassProgramsWithoutUnlockingUntilLeft) {
     EXPECT_EQ(flash.WordAt(0x10), 0x1111);
     EXPECT_EQ(flash.WordAt(0x12), 0x2222);
     EXPECT_EQ(flash.WordAt(0x14), 0xFFFF);
+}
+
+// Each byte-wide chip shows its own status: DQ7 the complement of the bit it programs, DQ6
+// toggling, DQ5 low; a command written meanwhile is lost.
+TEST_F(NorFlashModel, AWordProgramTakesItsTicksWithDataPollingStatus) {
+    NorFlash pair(
+        FlashGeometry{{65536}}, 100ms, [this] { return now; }, FlashWiring::TwoX8);
+    pair.SetProgramTicks(3);
+    for (auto [address, value] : Then(kUnlock, {{0xAAAA, 0x2020}, {0, 0xA0A0}, {0x40, 0x8012}}))
+        pair.WriteBus(address, value);
+    std::uint16_t first = pair.ReadHalfword(0x40), second = pair.ReadHalfword(0x40);
+    EXPECT_EQ(first & 0xA0A0, 0x0080); // DQ7: the complement of 0x12's and 0x80's bit 7
+    EXPECT_EQ((first ^ second) & 0x4040, 0x4040);
+    pair.WriteBus(0, 0xA0A0); // ignored: the next word's data is then a command, not data
+    pair.Tick();
+    pair.Tick();
+    EXPECT_TRUE(pair.Busy());
+    pair.Tick();
+    EXPECT_FALSE(pair.Busy());
+    pair.WriteBus(0x42, 0x0000);
+    EXPECT_EQ(pair.ReadHalfword(0x40), 0x8012);
+    EXPECT_EQ(pair.ReadHalfword(0x42), 0xFFFF);
 }
 
 TEST_F(NorFlashModel, ChipEraseTakesItsTimeWithStatusReadsAndIgnoredWrites) {

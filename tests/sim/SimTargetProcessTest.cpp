@@ -142,6 +142,7 @@ TEST(SimTargetProcess, RejectsBadOptionsAndBadImagesWithReasons) {
         {"--port 0 --unix /tmp/x", "either"},
         {"--speed 3", "unknown option"},
         {"--erase-ms", "needs a value"},
+        {"--access-edges -1", "bad value"},
         {"--load-hex " + dir.File("bad.hex"), "wrong checksum"},
         {"--load-hex " + dir.File("far.hex"), "beyond the flash"},
         {"--load-hex " + dir.File("none.hex"), "cannot open"},
@@ -244,6 +245,55 @@ TEST(SimTargetOpenOcd, HaltsReadsWritesResumesAndProgramsFlash) {
     for (const char* write : {"W32 0x00800000 0x12345678\n", "W16 0x00800006 0xBEEF\n",
                               "W16 0x0000AAAA 0xAAAA\n", "W16 0x00000200 0x1234\n"})
         EXPECT_NE(busLog.find(write), std::string::npos) << write << busLog;
+}
+
+// The values of the lines that begin with prefix ("0x00000200: 1234"), in order.
+std::vector<unsigned> ValuesAt(const std::string& log, const std::string& prefix) {
+    std::vector<unsigned> values;
+    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        values.push_back(
+            static_cast<unsigned>(std::stoul(log.substr(at + prefix.size()), nullptr, 16)));
+    return values;
+}
+
+// OpenOCD waits for the halt and for every system-speed access and reports data aborts; the
+// flash answers its reads with status while a word programs, and after a 1 over a 0 with DQ5
+// until the reset command.
+TEST(SimTargetOpenOcd, HandlesSlowHaltsAccessesAndProgramsAndTheirFailures) {
+    if (kOpenOcd.empty())
+        GTEST_SKIP() << "openocd is not installed";
+    TempDir dir;
+    SimBoardProcess target(
+        {"--program-edges", "3000", "--halt-edges", "2000", "--access-edges", "50"}, kTarget);
+    WriteSimTargetOpenOcdConfig(dir.File("sim.cfg"), AddressOf(target));
+    std::vector<std::string> commands = {"init", "halt", "mww 0x800000 0x12345678",
+                                         "mdw 0x800000 1"};
+    const std::vector<std::string> program = {"mwh 0xaaaa 0xaaaa", "mwh 0x5554 0x5555",
+                                              "mwh 0xaaaa 0xa0a0"};
+    commands.insert(commands.end(), program.begin(), program.end());
+    const std::vector<std::string> polls(12, "mdh 0x200 1");
+    commands.push_back("mwh 0x200 0x1234");
+    commands.insert(commands.end(), polls.begin(), polls.end());
+    commands.insert(commands.end(), program.begin(), program.end());
+    commands.push_back("mwh 0x200 0x1235");
+    commands.insert(commands.end(), polls.begin(), polls.end());
+    commands.insert(commands.end(), {"mwh 0 0xf0f0", "mdh 0x200 1", "catch {mdw 0x400000 1}",
+                                     "mdw 0x800000 1", "shutdown"});
+    std::string log = RunOpenOcd(dir.File("sim.cfg"), commands);
+    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
+    EXPECT_EQ(ValuesAt(log, "0x00800000: "), (std::vector<unsigned>{0x12345678, 0x12345678}))
+        << log;
+    EXPECT_NE(log.find("memory read caused data abort"), std::string::npos) << log;
+    std::vector<unsigned> at200 = ValuesAt(log, "0x00000200: ");
+    ASSERT_EQ(at200.size(), 25u) << log;
+    EXPECT_EQ(at200[0] & 0xA0A0, 0x8080u) << log; // DQ7: bit 7 of 0x12 and 0x34 complemented
+    EXPECT_NE(at200[0] & 0x4040, at200[1] & 0x4040) << log; // DQ6 toggles
+    EXPECT_EQ(at200[11], 0x1234u) << log;
+    // The low chip cannot raise bit 0 of 0x34: busy with DQ5 until the reset; the high chip
+    // programmed its 0x12 again.
+    EXPECT_EQ(at200[12] & 0x20, 0u) << log;
+    EXPECT_EQ(at200[23] & 0xFF20, 0x1220u) << log;
+    EXPECT_EQ(at200[24], 0x1234u) << log;
 }
 
 TEST(SimTargetOpenOcd, HaltsAndResumesACoreInThumbState) {

@@ -489,6 +489,33 @@ class CLoggerSetupDlgTest : public QObject {
                  sends ? std::string("elsewhere") : target.RemoteName());
     }
 
+    // A link the host opened greets the target with the saved filters; once the dialog is
+    // open, a new connection is greeted once, with the filters the dialog shows.
+    void aLinkTheHostOpenedGetsTheDialogsFiltersOnReconnecting() {
+        SimTarget target(*dir);
+        std::string modules(49, '1');
+        QVERIFY(SaveZeltoSettings(kStore, {target.RemoteName(), modules + "11111110000", false}));
+        QCOMPARE(control->Connect(0), S_OK);
+        QCOMPARE(control->Open(""), S_OK);
+        QVERIFY(WaitUntil([&] { return target.Commands().size() >= 3; }));
+        OpenDialog(control->Settings());
+        Click("clearAllSeverities");
+        Click("connect");
+        QTRY_COMPARE(Status(), QString("Disconnected!"));
+        Click("connect");
+        QVERIFY(WaitUntil([&] { return target.Commands().size() >= 9; }));
+        // Anything more would arrive well within this wait.
+        WaitUntil([&] { return target.Commands().size() > 9; }, 300);
+        std::vector<std::string> texts = target.CommandTexts();
+        std::vector<std::string> expected = {"51", SeverityCommand(std::string(11, '0')),
+                                             ModuleCommand(modules)};
+        QCOMPARE(texts.size(), std::size_t(9));
+        QCOMPARE(texts[5], std::string("50"));
+        QCOMPARE(std::vector<std::string>(texts.begin() + 6, texts.end()), expected);
+        QVERIFY(WaitUntil(
+            [&] { return target.Logged("filters: severities 00000000000 modules " + modules); }));
+    }
+
     void openingWhileConnectedShowsItAndSendsNothing() {
         // No version message: one arriving while the dialog is open would count as news of
         // the connection.

@@ -34,10 +34,11 @@ class HostProgramTest : public ::testing::Test {
         return std::make_unique<BackgroundProcess>(argv, OutPath(), ErrPath(), Environment());
     }
     // Saves the add-in's filters with every severity on, as the setup dialog would.
-    void SaveAllSeverities() {
+    void SaveAllSeverities(bool autoReconnect = false) {
         std::filesystem::create_directories(config_.Path() / "Talvix");
         WriteWholeFile(config_.File("Talvix/libzeltotrace.conf"),
-                       "[Zelto%20IP]\nSeverity%20Table=11111111111\n");
+                       std::string("[Zelto%20IP]\nSeverity%20Table=11111111111\nReconnect=") +
+                           (autoReconnect ? "1" : "0") + "\n");
     }
     std::string OutPath() const { return work_.File("out.txt"); }
     std::string ErrPath() const { return work_.File("err.txt"); }
@@ -115,6 +116,26 @@ TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWithinASecondWhileTheTarge
         EXPECT_EQ(logger.Stop(signal), 0) << Err();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
+}
+
+TEST_F(HostProgramTest, WithAutoReconnectHeadlessWaitsForATargetThatComesUpLater) {
+    SaveAllSeverities(true);
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    TempDir early;
+    int port = TraceTargetProcess(early.Path().string(), {}).Port();
+    ASSERT_NE(port, 0);
+    auto logger =
+        Start({"--headless", "--open", "127.0.0.1:" + std::to_string(port), "--seconds", "6"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    TempDir late;
+    TraceTargetProcess target(late.Path().string(),
+                              {"--port", std::to_string(port), "--rate", "100"});
+    ASSERT_EQ(target.Port(), port);
+    EXPECT_EQ(logger->WaitForExit(std::chrono::seconds(10)), 0) << Err();
+    EXPECT_NE(Out().find("\tscan complete, 0 BSS found\n"), std::string::npos) << Out();
+    EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: waiting for the target (Error - Connection "
+                     "refused), Auto Reconnect is on\n"
+                     "zelto-logger: ZeltoTrace: the trace link is up\n");
 }
 
 // A slow target's lines appear while the logger runs, not when its buffer fills or it ends.

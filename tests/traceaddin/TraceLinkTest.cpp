@@ -150,22 +150,25 @@ TEST_F(TraceLinkTest, ConnectionFailuresGiveTheSocketErrorAndItsStatusText) {
 }
 
 // A listener that never accepts, its queue filled: the kernel drops further SYNs, as an
-// address where no host answers does.
+// address where no host answers does. Until it listens, its port refuses connections.
 class UnansweredPort {
   public:
-    UnansweredPort() {
+    explicit UnansweredPort(bool listening = true) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address_;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address_), size);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &size);
+        port_ = ntohs(address_.sin_port);
+        if (listening)
+            Listen();
+    }
+    void Listen() {
         listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
         for (int& filler : fillers_) {
             filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            connect(filler, reinterpret_cast<sockaddr*>(&address), size);
+            connect(filler, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
         }
     }
     ~UnansweredPort() {
@@ -177,6 +180,7 @@ class UnansweredPort {
 
   private:
     int listener_ = -1;
+    sockaddr_in address_{};
     int fillers_[3] = {-1, -1, -1};
     int port_ = 0;
 };
@@ -191,6 +195,31 @@ TEST_F(TraceLinkTest, AConnectNobodyAnswersTimesOutInsteadOfHoldingTheHostForMin
     control_->GetStatusText(&status);
     EXPECT_EQ(std::string(status), "Error - Connection timeout");
     SysFreeString(status);
+}
+
+// The reconnect timer's thread is the host's: an attempt on a target that does not answer
+// must leave its events flowing (at most 100 ms between two turns of the loop on an idle
+// machine; the bound here leaves room for a loaded one).
+TEST_F(TraceLinkTest, ReconnectAttemptsOnATargetThatDoesNotAnswerKeepTheEventLoopTurning) {
+    UnansweredPort silent(false);
+    ThreadedSocket link;
+    ASSERT_FALSE(link.Connect(silent.Port(), "127.0.0.1"));
+    silent.Listen();
+    link.SetAutoReconnect(true, 20);
+    link.ReconnectTick(false);
+    auto longest = std::chrono::steady_clock::duration::zero();
+    auto last = std::chrono::steady_clock::now();
+    for (auto end = last + std::chrono::milliseconds(1500); last < end;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    RecordProperty(
+        "longest_stall_us",
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()));
+    EXPECT_LT(longest, std::chrono::seconds(1));
+    EXPECT_FALSE(link.IsConnected());
 }
 
 TEST_F(TraceLinkTest, APeerCloseDisconnectsAndWithAutoReconnectTheTargetIsReachedAgain) {

@@ -24,23 +24,45 @@ bool LinkUp(LoadedAddIn& addIn) {
 }
 
 // Without a window nothing else would tell the user that the target went away (and, with
-// Auto Reconnect, came back): say so on standard error when it happens.
+// Auto Reconnect, came back, or came up at last): say so on standard error when it happens.
+// up holds whether each link was open a moment ago, even if its target has closed it since.
 void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
-    // Every link was open a moment ago, even if its target has closed it since.
-    for (auto& addIn : host.AddIns())
-        up.push_back(addIn->Link() != nullptr);
-    QObject::connect(&timer, &QTimer::timeout, [&host, &up] {
+    QObject::connect(&timer, &QTimer::timeout, [&host, &up, everUp = up]() mutable {
         for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
             LoadedAddIn& addIn = *host.AddIns()[i];
             if (!addIn.Link() || LinkUp(addIn) == up[i])
                 continue;
             up[i] = !up[i];
-            Complain(addIn.DisplayName() +
-                     (up[i] ? ": the trace link is up again"
-                            : ": the trace link is down: " + addIn.StatusText()));
+            Complain(addIn.DisplayName() + (!up[i]
+                                                ? ": the trace link is down: " + addIn.StatusText()
+                                            : everUp[i] ? ": the trace link is up again"
+                                                        : ": the trace link is up"));
+            everUp[i] = everUp[i] || up[i];
         }
     });
     timer.start(250);
+}
+
+// Opens every add-in's link; false when one could not be opened. A link whose target does not
+// answer yet, with Auto Reconnect on, keeps trying: that is said once, and it counts as not up.
+bool OpenLinks(LoggerHost& host, const std::string& remote, std::vector<bool>& up) {
+    bool opened = true;
+    for (auto& addIn : host.AddIns()) {
+        if (!addIn->Link()) {
+            up.push_back(false);
+            continue;
+        }
+        HRESULT result = addIn->Link()->Open(remote.c_str());
+        up.push_back(result == S_OK);
+        if (FAILED(result)) {
+            Complain(addIn->DisplayName() + ": cannot open the trace link: " + addIn->StatusText());
+            opened = false;
+        } else if (result == S_FALSE) {
+            Complain(addIn->DisplayName() + ": waiting for the target (" + addIn->StatusText() +
+                     "), Auto Reconnect is on");
+        }
+    }
+    return opened;
 }
 
 // The buffer fills only at a high line rate; a slow target's lines, and the last ones of a
@@ -64,22 +86,14 @@ int RunHeadless(const HeadlessOptions& options) {
         return 1;
     }
     host.Start();
-    int status = 0;
-    for (auto& addIn : host.AddIns()) {
-        if (!addIn->Link())
-            continue;
-        if (FAILED(addIn->Link()->Open(options.remote.c_str()))) {
-            Complain(addIn->DisplayName() + ": cannot open the trace link: " + addIn->StatusText());
-            status = 1;
-        }
-    }
+    std::vector<bool> linksUp;
+    int status = OpenLinks(host, options.remote, linksUp) ? 0 : 1;
     if (status == 0) {
         StopSignals stop;
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
         if (options.seconds > 0)
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
         QTimer watch;
-        std::vector<bool> linksUp;
         WatchLinks(host, watch, linksUp);
         QTimer flush;
         QObject::connect(&flush, &QTimer::timeout, [&output] { output.Flush(); });

@@ -9,5 +9,6 @@ struct HeadlessOptions {
 
 // Prints one line per AddLog to standard output (level, a tab, the module name, a tab, the
 // text) until the time is up or the program is asked to stop. The exit status: 0, or 1 when
-// no add-in could be loaded or a trace link could not be opened.
+// no add-in could be loaded or a trace link could not be opened (with Auto Reconnect on, a
+// link waits for its target instead).
 int RunHeadless(const HeadlessOptions& options);

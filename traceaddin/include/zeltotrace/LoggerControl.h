@@ -250,6 +250,8 @@ class ILoggerLink : public IUnknown {
     // An empty or null strRemoteName uses the saved remote name; a name may carry a port
     // ("host:700", "[::1]:700"). A failed connection returns the Windows Sockets error as
     // HRESULT_FROM_WIN32 (10061: refused, 10060: timeout, 10064: host down, 10065: no route).
+    // With auto-reconnect on in the saved settings it returns S_FALSE instead: the link keeps
+    // trying every 2 s, and GetStatusText names why it is not up yet.
     virtual HRESULT Open(const char* strRemoteName) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT GetState(std::int32_t* pState) = 0;

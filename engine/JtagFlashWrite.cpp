@@ -1,0 +1,135 @@
+// The engine's flash programming and erase polling on a JTAG cable: every word and every erase
+// is confirmed by the flash itself before the operation goes on (data polling, the toggle bit).
+#include "CFlashProgrammerGuiInterface.h"
+#include "CFlashProgrammerHciInterface.h"
+#include "ScriptText.h"
+
+#include <chrono>
+#include <initializer_list>
+#include <thread>
+#include <utility>
+
+namespace {
+
+CFlashProgrammerGuiInterface& Bridge() {
+    return CFlashProgrammerGuiInterface::Instance();
+}
+
+// Every command value carries the same byte in both halves, for both byte-wide chips.
+constexpr std::uint16_t kProgramCommand = 0xA0A0;
+constexpr std::uint16_t kResetCommand = 0xF0F0;
+constexpr std::pair<std::uint32_t, std::uint16_t> kEnterUnlockBypass[] = {
+    {0xAAAA, 0xAAAA}, {0x5554, 0x5555}, {0xAAAA, 0x2020}};
+constexpr std::pair<std::uint32_t, std::uint16_t> kLeaveUnlockBypass[] = {{0x0000, 0x9090},
+                                                                          {0x0000, 0x0000}};
+
+// Status bits, in each byte of the bus.
+constexpr std::uint32_t kToggleBits = 0x40404040;    // DQ6
+constexpr std::uint32_t kTimeLimitBits = 0x20202020; // DQ5
+constexpr std::uint32_t kErasedWord = 0xFFFFFFFF;
+// A word program takes microseconds, a status read about as long; the polls end far beyond
+// any chip's worst case.
+constexpr int kProgramPolls = 1000;
+
+// What PollFlashStatus answers.
+constexpr int kEraseBusy = 0;
+constexpr int kEraseFailed = 1;
+constexpr int kEraseDone = 2;
+
+// A chip still at work answers a read with DQ6 inverted from the read before; the two halfwords
+// of a word are two reads of each chip.
+bool Toggling(std::uint32_t word) {
+    return ((word ^ word >> 16) & kToggleBits & 0xFFFF) != 0;
+}
+
+// DQ5 in a byte lane that does not hold its data yet: that chip exceeded its time limit.
+bool TimeLimitExceeded(std::uint16_t read, std::uint16_t wanted) {
+    for (std::uint16_t lane : {std::uint16_t{0x00FF}, std::uint16_t{0xFF00}}) {
+        if ((read ^ wanted) & lane && read & lane & kTimeLimitBits)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Unlock bypass, then per 16-bit word the program command and the word, each word polled until
+// it reads back before the next program command can reach the chips; then back to reading.
+bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::uint32_t address,
+                                                     const std::uint8_t* data) {
+    bool answered = true;
+    for (auto [at, value] : kEnterUnlockBypass)
+        answered = answered && arm.WriteMemory(at, value, 2) == 1;
+    for (int i = 0; answered && i < count; i += 2, address += 2) {
+        std::uint16_t high = i + 1 < count ? data[i + 1] : 0xFF;
+        auto word = static_cast<std::uint16_t>(data[i] | high << 8);
+        answered = arm.WriteMemory(0x0000, kProgramCommand, 2) == 1 &&
+                   arm.WriteMemory(address, word, 2) == 1;
+        WordProgram outcome = answered ? PollProgrammedWord(address, word) : WordProgram::NoAnswer;
+        if (outcome == WordProgram::NoAnswer)
+            return JtagAccessSucceeded(false, address);
+        if (outcome == WordProgram::Failed) {
+            arm.WriteMemory(address, kResetCommand, 2);
+            if (!JtagAccessHeld())
+                return false;
+            Bridge().AddMessage("ERROR in response to HCI_Program_Memory_Block");
+            Bridge().AddDetail(FormatText("the flash word at 0x%.8x did not take the value 0x%.4x",
+                                          address, word));
+            return false;
+        }
+    }
+    for (auto [at, value] : kLeaveUnlockBypass)
+        answered = answered && arm.WriteMemory(at, value, 2) == 1;
+    return JtagAccessSucceeded(answered, address);
+}
+
+// Until the word reads back. DQ5 in a lane still at work means its chip gave up: one more read
+// tells whether it finished after all.
+CFlashProgrammerHciInterface::WordProgram
+CFlashProgrammerHciInterface::PollProgrammedWord(std::uint32_t address, std::uint16_t word) {
+    bool limitExceeded = false;
+    for (int poll = 0; poll < kProgramPolls; ++poll) {
+        std::uint32_t bus = 0;
+        if (arm.ReadWords(address & ~3u, &bus, 1) != 1)
+            return WordProgram::NoAnswer;
+        auto read = static_cast<std::uint16_t>(address & 2 ? bus >> 16 : bus);
+        if (read == word)
+            return WordProgram::Done;
+        if (limitExceeded)
+            return WordProgram::Failed;
+        limitExceeded = TimeLimitExceeded(read, word);
+    }
+    return WordProgram::Failed;
+}
+
+// The status is read inside the flash being erased: the sector of the last register write (a
+// chip erase's last write also lies in the flash). The erase has ended when the toggle bit
+// stands still and the cells read erased; DQ7 alone would take plain data for done. DQ5 with
+// the toggle bit still moving on a second look means the chip gave up: it is reset to reading.
+int CFlashProgrammerHciInterface::PollFlashStatus() {
+    std::uint32_t address = lastRegisterAddress & ~3u;
+    for (int look = 0; look < 2; ++look) {
+        std::uint32_t word = 0;
+        if (!ReadJtagWord(address, word))
+            return kEraseFailed;
+        if (!Toggling(word))
+            return word == kErasedWord ? kEraseDone : kEraseBusy;
+        if (!(word & kTimeLimitBits))
+            return kEraseBusy;
+    }
+    arm.WriteMemory(address, kResetCommand, 2);
+    return kEraseFailed;
+}
+
+bool CFlashProgrammerHciInterface::JtagEraseDone() {
+    switch (PollFlashStatus()) {
+    case kEraseDone:
+        return true;
+    case kEraseFailed:
+        eraseFailed_ = true;
+        return false;
+    default:
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return false;
+    }
+}
