@@ -57,14 +57,13 @@ bool TimeLimitExceeded(std::uint16_t read, std::uint16_t wanted) {
 // it reads back before the next program command can reach the chips; then back to reading.
 bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::uint32_t address,
                                                      const std::uint8_t* data) {
-    bool answered = true;
-    for (auto [at, value] : kEnterUnlockBypass)
-        answered = answered && arm.WriteMemory(at, value, 2) == 1;
+    bool answered = arm.WriteHalfwords(kEnterUnlockBypass) == 1;
     for (int i = 0; answered && i < count; i += 2, address += 2) {
         std::uint16_t high = i + 1 < count ? data[i + 1] : 0xFF;
         auto word = static_cast<std::uint16_t>(data[i] | high << 8);
-        answered = arm.WriteMemory(0x0000, kProgramCommand, 2) == 1 &&
-                   arm.WriteMemory(address, word, 2) == 1;
+        const std::pair<std::uint32_t, std::uint16_t> program[] = {{0x0000, kProgramCommand},
+                                                                   {address, word}};
+        answered = arm.WriteHalfwords(program) == 1;
         WordProgram outcome = answered ? PollProgrammedWord(address, word) : WordProgram::NoAnswer;
         if (outcome == WordProgram::NoAnswer)
             return JtagAccessSucceeded(false, address);
@@ -78,8 +77,7 @@ bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::ui
             return false;
         }
     }
-    for (auto [at, value] : kLeaveUnlockBypass)
-        answered = answered && arm.WriteMemory(at, value, 2) == 1;
+    answered = answered && arm.WriteHalfwords(kLeaveUnlockBypass) == 1;
     return JtagAccessSucceeded(answered, address);
 }
 

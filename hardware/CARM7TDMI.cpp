@@ -34,6 +34,7 @@ constexpr std::uint32_t kSupervisorMode = 0xE321F0D3; // MSR CPSR_c, #0xD3
 constexpr std::uint32_t kLoadR0R1 = 0xE8900003;       // LDMIA R0, {R0, R1}
 constexpr std::uint32_t kStoreByte = 0xE5C01000;      // STRB R1, [R0]
 constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
+constexpr std::uint32_t kLoadMultiple = 0xE8900000;   // LDMIA R0, {list}
 constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
 constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
 constexpr int kWordsPerLoad = 8;
@@ -330,4 +331,27 @@ int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size)
     if (!port)
         return 1;
     return RunAtSystemSpeed() ? 1 : 0;
+}
+
+// Pair k goes to R2k (address) and R2k+1 (value); each STRH R2k+1, [R2k] runs at system speed
+// in turn, the registers staying loaded across the returns to debug state.
+int CARM7TDMI::WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint16_t>> writes) {
+    if (writes.size() > kMaxHalfwordWrites)
+        return 0;
+    lastFailure_ = Failure::None;
+    auto registers = static_cast<std::uint32_t>((1u << (2 * writes.size())) - 1);
+    SelectChainOneForInstructions();
+    ExecuteAll({kLoadMultiple | registers, kNop, kNop});
+    for (auto [address, value] : writes)
+        ExecuteAll({address, value});
+    ExecuteInstruction(kNop, false, true);
+    for (std::uint32_t pair = 0; pair < writes.size(); ++pair) {
+        if (pair > 0)
+            SelectChainOneForInstructions(); // the wait for the core read the status on chain 2
+        ExecuteInstruction(kNop, true, true);
+        ExecuteInstruction(kStoreHalfword | (2 * pair) << 16 | (2 * pair + 1) << 12, false, true);
+        if (port && !RunAtSystemSpeed())
+            return 0;
+    }
+    return 1;
 }

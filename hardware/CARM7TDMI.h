@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
+#include <utility>
 
 // Debug access to an ARM7TDMI core through its EmbeddedICE logic: halts the core, feeds it
 // instructions over scan chain 1 and lets single loads and stores run at system speed. The core
@@ -33,6 +35,12 @@ class CARM7TDMI : public CARMJTAG {
     int RestartAtZero() override;
     int ReadWords(std::uint32_t address, std::uint32_t* destination, int count) override;
     int WriteMemory(std::uint32_t address, std::uint32_t value, int size) override;
+
+    // Halfword stores in the given order, their addresses and values loaded into the core in
+    // one go: up to kMaxHalfwordWrites of them. 1, or 0 when one was not answered (or too many
+    // were asked for).
+    static constexpr std::size_t kMaxHalfwordWrites = 4;
+    int WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint16_t>> writes);
 
     void SelectScanChain(int chain);
     std::uint32_t ReadIceRegister(std::uint32_t address);

@@ -215,6 +215,23 @@ TEST_F(Arm7Test, WriteMemoryStoresAtSystemSpeedOnlyForSizesOneTwoAndFour) {
     }
 }
 
+// One load of all addresses and values, then each store marked, run and waited for in turn.
+TEST_F(Arm7Test, HalfwordWritesShareOneRegisterLoad) {
+    Attach(arm);
+    CaptureRegister(0x09);
+    CaptureRegister(0x09);
+    const std::pair<std::uint32_t, std::uint16_t> writes[] = {{0x0000, 0xA0A0}, {0x1234, 0x5678}};
+    EXPECT_EQ(arm.WriteHalfwords(writes), 1);
+    EXPECT_EQ(Scans(), Join({kSelectChainOne,
+                             {"E890000F", kNop, kNop, "00000000", "0000A0A0", "00001234",
+                              "00005678", kNop, kNop + " bp", "E1C010B0", "IR 4"},
+                             kStatusRead,
+                             kSelectChainOne,
+                             {kNop + " bp", "E1C230B0", "IR 4"},
+                             kStatusRead}));
+    EXPECT_EQ(arm.WriteHalfwords(std::vector<std::pair<std::uint32_t, std::uint16_t>>(5)), 0);
+}
+
 // A core that never comes back is asked a bounded number of times.
 TEST_F(Arm7Test, AStoreWhoseCoreNeverComesBackFails) {
     Attach(arm);
