@@ -1,6 +1,5 @@
 #include "ConnectAttempt.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 ConnectAttempt::ConnectAttempt(Done done) : done_(std::move(done)) {
@@ -18,7 +17,6 @@ void ConnectAttempt::Start(std::vector<TcpAddress> addresses) {
     Abandon();
     addresses_ = std::move(addresses);
     next_ = 0;
-    lastError_ = ECONNREFUSED;
     running_ = true;
     TryNextAddress();
 }
@@ -34,7 +32,7 @@ void ConnectAttempt::TryNextAddress() {
         int fd = StartTcpConnect(addresses_[next_++], error);
         if (fd >= 0 && error == 0) {
             PrepareConnectedSocket(fd);
-            Finish(fd, 0);
+            Finish(fd);
             return;
         }
         if (fd >= 0) {
@@ -44,29 +42,25 @@ void ConnectAttempt::TryNextAddress() {
             timeout_.start(ConnectTimeoutMs);
             return;
         }
-        lastError_ = error;
     }
-    Finish(-1, lastError_);
+    Finish(-1);
 }
 
 void ConnectAttempt::OnWritable() {
     int fd = fd_;
-    int error = TcpConnectResult(fd);
     fd_ = -1;
     StopWaiting();
-    if (error == 0) {
+    if (TcpConnectResult(fd) == 0) {
         PrepareConnectedSocket(fd);
-        Finish(fd, 0);
+        Finish(fd);
         return;
     }
     close(fd);
-    lastError_ = error;
     TryNextAddress();
 }
 
 void ConnectAttempt::OnTimeout() {
     StopWaiting();
-    lastError_ = ETIMEDOUT;
     TryNextAddress();
 }
 
@@ -78,7 +72,7 @@ void ConnectAttempt::StopWaiting() {
     fd_ = -1;
 }
 
-void ConnectAttempt::Finish(int fd, int error) {
+void ConnectAttempt::Finish(int fd) {
     running_ = false;
-    done_(fd, error);
+    done_(fd);
 }

@@ -14,8 +14,8 @@
 class ConnectAttempt {
   public:
     // Called on the object's thread when the attempt ends: the connected socket, ready for
-    // use, or -1 with the errno of the last failure.
-    using Done = std::function<void(int fd, int error)>;
+    // use, or -1.
+    using Done = std::function<void(int fd)>;
 
     explicit ConnectAttempt(Done done);
     ~ConnectAttempt();
@@ -32,14 +32,13 @@ class ConnectAttempt {
     void OnWritable();
     void OnTimeout();
     void StopWaiting();
-    void Finish(int fd, int error);
+    void Finish(int fd);
 
     Done done_;
     std::vector<TcpAddress> addresses_;
     std::size_t next_ = 0;
     bool running_ = false;
     int fd_ = -1;
-    int lastError_ = 0;
     QSocketNotifier notifier_{QSocketNotifier::Write};
     QTimer timeout_;
 };

@@ -66,8 +66,7 @@ void KeepAcknowledgingAtOnce(int fd) {
 ThreadedSocket::ThreadedSocket()
     : timer_(std::make_unique<ReconnectTimer>([this] { StartReconnectAttempt(); },
                                               [this] { attempt_->Abandon(); })),
-      attempt_(std::make_unique<ConnectAttempt>(
-          [this](int fd, int error) { OnReconnectAttemptDone(fd, error); })) {}
+      attempt_(std::make_unique<ConnectAttempt>([this](int fd) { OnReconnectAttemptDone(fd); })) {}
 
 ThreadedSocket::~ThreadedSocket() {
     Disconnect();
@@ -163,7 +162,7 @@ void ThreadedSocket::StartReconnectAttempt() {
         attempt_->Start(std::move(addresses));
 }
 
-void ThreadedSocket::OnReconnectAttemptDone(int fd, int) {
+void ThreadedSocket::OnReconnectAttemptDone(int fd) {
     if (fd < 0) {
         ReconnectTick(false);
         return;

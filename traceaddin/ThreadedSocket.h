@@ -17,8 +17,8 @@ class ReconnectTimer;
 // A TCP client socket served, once connected, by a connection thread of its own, which blocks
 // in poll() until data arrives or it is woken to stop. Received bytes and state changes go to
 // the two overridables. The object must be created on a thread that runs a Qt event loop: its
-// reconnect timer lives there, and Connect, Disconnect, Send and SetAutoReconnect are called
-// from there.
+// reconnect timer and reconnect attempts live there, and Connect, Disconnect, Send and
+// SetAutoReconnect are called from there.
 class ThreadedSocket {
   public:
     enum LinkState : int { Disconnected = 0, Connected = 2 };
@@ -63,7 +63,7 @@ class ThreadedSocket {
     // that thread could not take it.
     bool TakeConnectedSocket(int fd);
     void StartReconnectAttempt();
-    void OnReconnectAttemptDone(int fd, int error);
+    void OnReconnectAttemptDone(int fd);
     // False when the connection thread could not take the socket (the link is then down).
     bool ConnectFromANewThread();
     void DoConnectionThread();

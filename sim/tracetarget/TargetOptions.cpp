@@ -52,6 +52,7 @@ const ValueOption ValueOptions[] = {
     {"--fault",
      [](const std::string& text, TargetOptions& o) { return ParseFault(text, o.fault); }},
     {"--fault-after", Number<&TargetOptions::faultAfter, ~0ul>},
+    {"--fault-after-ms", Number<&TargetOptions::faultAfterMs, 86400000>},
     {"--fault-times", Number<&TargetOptions::faultTimes, ~0ul>},
 };
 
@@ -126,6 +127,7 @@ const char* TargetUsage() {
            "      byte-per-write      every byte written on its own\n"
            "      stall               after --fault-after lines, stop sending and reading\n"
            "  --fault-after N       lines before the fault (default 5)\n"
+           "  --fault-after-ms N    the fault after N ms of the connection instead\n"
            "  --fault-times N       misbehave on the first N connections only, then serve\n"
            "                        whole frames (default: on every connection)\n"
            "  --help                this text\n";

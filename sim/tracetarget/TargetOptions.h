@@ -29,7 +29,8 @@ struct TargetOptions {
     bool waitForFilters = false; // no trace line before both filter commands arrived
     TargetFault fault = TargetFault::None;
     unsigned long faultAfter = 5;
-    unsigned long faultTimes = 0; // connections that get the fault, the first ones; 0: all
+    unsigned long faultAfterMs = 0; // when nonzero, the fault comes after this time instead
+    unsigned long faultTimes = 0;   // connections that get the fault, the first ones; 0: all
     bool help = false;
 };
 

@@ -128,7 +128,7 @@ void TraceTarget::ServeClient(int fd, const volatile std::sig_atomic_t& stop) {
     nextStatistics_ = start_ + std::chrono::milliseconds(options_.statisticsMs);
     linesTaken_ = linesSent_ = 0;
     bytesSent_ = 0;
-    sourceEnded_ = stalled_ = closeAfterSend_ = false;
+    sourceEnded_ = stalled_ = closeAfterSend_ = faultDone_ = false;
     fastBlock_.clear();
 
     std::string out;
@@ -223,7 +223,8 @@ bool TraceTarget::AppendLine(std::string& out) {
         sourceEnded_ = true;
         return true;
     }
-    bool faultDue = ++linesTaken_ == options_.faultAfter + 1;
+    ++linesTaken_;
+    bool faultDue = fault_ != TargetFault::None && FaultDue(Clock::now());
     if (faultDue && fault_ == TargetFault::Stall) {
         stalled_ = true;
         std::fprintf(log_, "stalling\n");
@@ -252,6 +253,17 @@ bool TraceTarget::AppendLine(std::string& out) {
         ++linesSent_;
     }
     return options_.count == 0 || linesTaken_ < options_.count;
+}
+
+// Once per connection, after --fault-after lines or --fault-after-ms.
+bool TraceTarget::FaultDue(Clock::time_point now) {
+    bool due = options_.faultAfterMs > 0
+                   ? now - start_ >= std::chrono::milliseconds(options_.faultAfterMs)
+                   : linesTaken_ == options_.faultAfter + 1;
+    if (!due || faultDone_)
+        return false;
+    faultDone_ = true;
+    return true;
 }
 
 bool TraceTarget::AppendFastBlock(std::string& out) {

@@ -35,6 +35,7 @@ class TraceTarget {
     // Appends the lines due now; false once the connection is to be closed after them.
     bool AppendDueLines(std::string& out, Clock::time_point now);
     bool AppendLine(std::string& out);
+    bool FaultDue(Clock::time_point now);
     bool AppendFastBlock(std::string& out);
     bool SendAll(int fd, const std::string& bytes);
     Clock::time_point NextWake(Clock::time_point now) const;
@@ -60,6 +61,7 @@ class TraceTarget {
     bool sourceEnded_ = false;
     bool stalled_ = false;
     bool closeAfterSend_ = false;
+    bool faultDone_ = false;
     // As-fast-as-possible mode replays one block of frames while the filters stay the same.
     std::string fastBlock_;
     unsigned long fastBlockLines_ = 0;

@@ -4,6 +4,7 @@
 #include "ModuleNames.h"
 #include "QtWait.h"
 #include "RecordingEventSink.h"
+#include "SlowEventSink.h"
 #include "TraceLineSource.h"
 #include "TraceTargetProcess.h"
 #include "ZeltoStoreFixture.h"
@@ -17,24 +18,6 @@
 namespace {
 
 constexpr const char* Store = "libzeltotrace";
-
-// A host's sink that takes its time over each line, as one that draws or stores it does.
-class SlowEventSink final : public LoggerEventsBase {
-  public:
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT AddLog(std::int32_t, std::int16_t, std::int32_t, std::int32_t, BSTR, std::int16_t, BSTR,
-                   VARIANT) override {
-        ++calls;
-        if (unadvised.load())
-            ++callsAfterUnadvise;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        return S_OK;
-    }
-    std::atomic<long> calls{0};
-    std::atomic<bool> unadvised{false};
-    std::atomic<long> callsAfterUnadvise{0};
-};
 
 class TargetIntegrationTest : public ZeltoStoreFixture {
   protected:
@@ -81,7 +64,6 @@ class TargetIntegrationTest : public ZeltoStoreFixture {
     RecordingEventSink sink_;
     DWORD cookie_ = 0;
     SlowEventSink slow_;
-    SlowEventSink otherSlow_;
     LoggerControl* control_ = new LoggerControl(Store);
 };
 
@@ -151,26 +133,6 @@ TEST_F(TargetIntegrationTest, AfterAFrameCutByTheTargetTheNextConnectionsLinesAr
     for (std::size_t cut : {62, 41, 20})
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_EQ(lines, expected);
-}
-
-TEST_F(TargetIntegrationTest, AfterUnadviseReturnsTheSinkIsNeverCalledAgain) {
-    SaveSettings(AllModules + AllSeverities);
-    DWORD cookie = AdviseInstead(&slow_);
-    IConnectionPoint* point = nullptr;
-    control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
-    DWORD otherCookie = 0;
-    point->Advise(&otherSlow_, &otherCookie);
-    TempDir folder;
-    TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
-    ASSERT_EQ(Open(target), S_OK);
-    ASSERT_TRUE(WaitUntil([&] { return slow_.calls.load() > 1000; }));
-    EXPECT_EQ(point->Unadvise(cookie), S_OK);
-    slow_.unadvised = true;
-    point->Release();
-    long seen = otherSlow_.calls.load();
-    ASSERT_TRUE(WaitUntil([&] { return otherSlow_.calls.load() > seen + 1000; }))
-        << "lines go on to the other sink";
-    EXPECT_EQ(slow_.callsAfterUnadvise.load(), 0);
 }
 
 TEST_F(TargetIntegrationTest, CloseAndTheLastReleaseEndTheLinkWithinASecondWhileTheTargetFloods) {

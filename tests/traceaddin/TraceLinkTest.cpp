@@ -4,6 +4,7 @@
 #include "LoopbackServer.h"
 #include "QtWait.h"
 #include "RecordingEventSink.h"
+#include "SlowEventSink.h"
 #include "SocketError.h"
 #include "TraceFrames.h"
 #include "ZeltoStoreFixture.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -356,6 +358,34 @@ TEST_F(TraceLinkTest, ATargetThatStallsOrSendsGarbageNeverHoldsTheHost) {
     control_->Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(control_->IsConnected());
+}
+
+TEST_F(TraceLinkTest, AfterUnadviseReturnsTheSinkIsNeverCalledAgain) {
+    OpenAndAccept(Remote());
+    SlowEventSink slow;
+    SlowEventSink other;
+    IConnectionPoint* point = nullptr;
+    control_->FindConnectionPoint(DIID__ILoggerControlEvents, &point);
+    DWORD slowCookie = 0, otherCookie = 0;
+    point->Advise(&slow, &slowCookie);
+    point->Advise(&other, &otherCookie);
+    std::vector<std::uint8_t> lines;
+    for (int i = 0; i < 4000; ++i) {
+        auto frame = TraceLineFrame(2, 3, "line " + std::to_string(i));
+        lines.insert(lines.end(), frame.begin(), frame.end());
+    }
+    {
+        std::jthread target([&] { server_.Send(lines); });
+        EXPECT_TRUE(WaitUntil([&] { return slow.calls.load() > 1000; }));
+        EXPECT_EQ(point->Unadvise(slowCookie), S_OK);
+        slow.unadvised = true;
+        long seen = other.calls.load();
+        EXPECT_TRUE(WaitUntil([&] { return other.calls.load() > seen + 1000; }))
+            << "lines go on to the other sink";
+    }
+    EXPECT_EQ(slow.callsAfterUnadvise.load(), 0);
+    point->Unadvise(otherCookie);
+    point->Release();
 }
 
 TEST_F(TraceLinkTest, DestroyingTheObjectWhileLinesFlowStopsTheLink) {
