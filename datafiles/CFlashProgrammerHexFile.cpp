@@ -33,6 +33,21 @@ bool CFlashProgrammerHexFile::Open(const std::string& fileName, const std::strin
     return true;
 }
 
+bool CFlashProgrammerHexFile::OpenText(std::string_view text) {
+    Close();
+    lastError_ = 0;
+    // Read only: the stream never writes into the text.
+    static char nothing = '\0';
+    file_ = fmemopen(text.empty() ? &nothing : const_cast<char*>(text.data()), text.size(), "r");
+    if (!file_) {
+        lastError_ = errno;
+        return false;
+    }
+    segmentBase_ = 0;
+    linearBase_ = 0;
+    return true;
+}
+
 // A stream whose close failed is gone all the same, so it is forgotten rather than closed twice.
 bool CFlashProgrammerHexFile::Close() {
     bool closed = true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 enum HexRecordResult {
     HEX_RECORD_OK = 6,
@@ -36,6 +37,9 @@ class CFlashProgrammerHexFile {
     // Modes starting with "r" read the file; modes starting with "w" ("w+b") write it through a
     // temporary file that Close puts in place. A file already open is closed first.
     bool Open(const std::string& fileName, const std::string& mode);
+    // Reads text already in memory as an opened file would be read; text must outlive the
+    // reading.
+    bool OpenText(std::string_view text);
     // True with no file open. For a written file, false when any write failed or the file could
     // not be put in place (the old file is then kept). The file counts as closed either way.
     bool Close();

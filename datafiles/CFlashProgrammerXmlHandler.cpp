@@ -49,6 +49,16 @@ bool CFlashProgrammerXmlHandler::LoadFile(const std::string& path) {
     return true;
 }
 
+bool CFlashProgrammerXmlHandler::LoadText(std::string_view text, const std::string& name) {
+    if (!xml_.LoadText(text, name)) {
+        loadFailure_ = xml_.LoadFailure();
+        return false;
+    }
+    loadFailure_.clear();
+    Parse();
+    return true;
+}
+
 void CFlashProgrammerXmlHandler::Parse() {
     configTitle_.clear();
     flashTypes_.clear();

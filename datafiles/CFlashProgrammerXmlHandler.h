@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr const char* ConfigFileRelativePath = "Data/Corvane.xml";
@@ -26,6 +27,8 @@ class CFlashProgrammerXmlHandler {
     bool Load(const std::function<std::string()>& installFolder);
     // Loads and parses the file at path; false when it is missing or not well-formed XML.
     bool LoadFile(const std::string& path);
+    // The same for a document already in memory; name stands for the file in LoadFailure.
+    bool LoadText(std::string_view text, const std::string& name);
     // Why the last Load or LoadFile found no document: each file tried and its reason.
     const std::string& LoadFailure() const { return loadFailure_; }
     // Builds the model from the loaded document, replacing what an earlier parse built.

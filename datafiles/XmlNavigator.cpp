@@ -2,9 +2,12 @@
 
 #include "FailureText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -37,19 +40,28 @@ std::string TextContent(pugi::xml_node element) {
 }
 
 // The line of a byte offset, counted from 1.
-std::size_t LineAt(const std::string& path, std::ptrdiff_t offset) {
+std::size_t LineAt(std::string_view text, std::ptrdiff_t offset) {
+    std::size_t end =
+        std::min(text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    return 1 + static_cast<std::size_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+std::string FileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    std::size_t line = 1;
-    for (char c; offset > 0 && file.get(c); --offset)
-        line += c == '\n';
-    return line;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string SyntaxFailure(const std::string& name, std::string_view text,
+                          const pugi::xml_parse_result& result) {
+    return name + " line " + std::to_string(LineAt(text, result.offset)) +
+           ": not valid XML: " + result.description();
 }
 
 std::string Failure(const std::string& path, const pugi::xml_parse_result& result, int error) {
     if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error)
         return FileFailure("read", path, error);
-    return path + " line " + std::to_string(LineAt(path, result.offset)) +
-           ": not valid XML: " + result.description();
+    return SyntaxFailure(path, FileText(path), result);
 }
 
 } // namespace
@@ -60,14 +72,21 @@ bool XmlNavigator::LoadDocument(const std::string& path) {
     errno = 0;
     pugi::xml_parse_result result = document_.load_file(path.c_str(), pugi::parse_default);
     int error = errno;
-    bool loaded = static_cast<bool>(result);
-    loadFailure_.clear();
-    if (!loaded) {
+    return Loaded(result ? std::string() : Failure(path, result, error));
+}
+
+bool XmlNavigator::LoadText(std::string_view text, const std::string& name) {
+    pugi::xml_parse_result result =
+        document_.load_buffer(text.data(), text.size(), pugi::parse_default);
+    return Loaded(result ? std::string() : SyntaxFailure(name, text, result));
+}
+
+bool XmlNavigator::Loaded(std::string failure) {
+    loadFailure_ = std::move(failure);
+    if (!loadFailure_.empty())
         document_.reset();
-        loadFailure_ = Failure(path, result, error);
-    }
     ResetPosition();
-    return loaded;
+    return loadFailure_.empty();
 }
 
 void XmlNavigator::ResetPosition() {

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 // Walks a loaded XML document with a position made of a parent, a current element and a current
 // child, the way the configuration reader expects: a search continues after the element found
@@ -13,6 +14,8 @@ class XmlNavigator {
     // False when the file is missing or not well-formed XML; LoadFailure then says why,
     // naming the file (and the line of a parse error).
     bool LoadDocument(const std::string& path);
+    // The same for a document already in memory; name stands for the file in LoadFailure.
+    bool LoadText(std::string_view text, const std::string& name);
     const std::string& LoadFailure() const { return loadFailure_; }
 
     // No current element, no current child; the document is the parent.
@@ -32,6 +35,8 @@ class XmlNavigator {
     std::string Attribute(const char* name) const;
 
   private:
+    // Keeps the failure of the load just made (empty: none), dropping the document with one.
+    bool Loaded(std::string failure);
     pugi::xml_document document_;
     std::string loadFailure_;
     pugi::xml_node parent_;

@@ -5,6 +5,7 @@
 #include "CJTAGPort.h"
 #include "CSerialPort.h"
 #include "HciCommandPacket.h"
+#include "HciEventReader.h"
 #include "OperationParameters.h"
 #include "PortType.h"
 #include "SerialMessageBox.h"
@@ -28,8 +29,8 @@ CTalvixPort& NoParallelPortAccess();
 // that one operation; every end path has closed its port.
 class CFlashProgrammerHciInterface {
   public:
-    static constexpr std::uint8_t kCommandComplete = 0x0E;
-    static constexpr std::uint8_t kHardwareError = 0x10;
+    static constexpr std::uint8_t kCommandComplete = kHciCommandComplete;
+    static constexpr std::uint8_t kHardwareError = kHciHardwareError;
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,

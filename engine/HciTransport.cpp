@@ -3,13 +3,13 @@
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "HciCommandPacket.h"
+#include "HciEventReader.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::uint8_t kEventIndicator = 0x04;
 constexpr int kResetAttempts = 3;
 
 CFlashProgrammerGuiInterface& Bridge() {
@@ -50,14 +50,12 @@ bool CFlashProgrammerHciInterface::ReceiveBytes(std::uint8_t* buffer, std::size_
 
 std::uint8_t CFlashProgrammerHciInterface::ReceiveEvent(std::uint8_t& parameterLength,
                                                         std::uint8_t* parameters) {
-    std::array<std::uint8_t, 3 + 255> event{};
-    if (!ReceiveBytes(event.data(), 3) || event[0] != kEventIndicator)
-        return 0;
+    HciEventBytes event{};
+    std::uint8_t code = ReadHciEvent(
+        [this](std::uint8_t* buffer, std::size_t count) { return ReceiveBytes(buffer, count); },
+        event);
     parameterLength = event[2];
-    std::uint8_t code = event[1];
-    if (code != kCommandComplete && code != kHardwareError)
-        return 0;
-    if (parameterLength != 0 && !ReceiveBytes(event.data() + 3, parameterLength))
+    if (code == 0)
         return 0;
     std::copy_n(event.begin() + 3, parameterLength, parameters);
     if (packetLog_)

@@ -1,13 +1,11 @@
 // Parses arbitrary bytes as the configuration file.
 #include "CFlashProgrammerXmlHandler.h"
-#include "FuzzInputFile.h"
+
+#include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = WriteFuzzInput("fuzz_config_xml", data, size);
-    if (path.empty())
-        return 0;
     CFlashProgrammerXmlHandler handler;
-    handler.LoadFile(path);
-    std::remove(path.c_str());
+    handler.LoadText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz input");
     return 0;
 }

@@ -1,17 +1,16 @@
 // Loads arbitrary bytes as an image (line-end conversion included) and cuts all its blocks, as
 // program, load and the boot-loader upload do.
 #include "CFlashProgrammerHexFile.h"
-#include "FuzzInputFile.h"
+
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = WriteFuzzInput("fuzz_hex_block", data, size);
     CFlashProgrammerHexFile file;
-    if (path.empty() || !file.Open(path, "r"))
+    if (!file.OpenText(std::string_view(reinterpret_cast<const char*>(data), size)))
         return 0;
     std::size_t loaded = 0;
     bool ok = file.LoadImage(loaded);
     file.Close();
-    std::remove(path.c_str());
     if (!ok)
         return 0;
     bool firstCall = true, done = false;

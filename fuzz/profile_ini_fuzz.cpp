@@ -1,6 +1,5 @@
 // Reads arbitrary bytes as a profile file, then changes the first profile it lists; the text
 // must read back as it was written and every change must be seen by the next read.
-#include "FuzzInputFile.h"
 #include "IniFile.h"
 #include "ProfileStore.h"
 
@@ -16,15 +15,12 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = WriteFuzzInput("fuzz_profile_ini", data, size);
-    if (path.empty())
-        return 0;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
     ProfileStore store;
-    store.Load(path);
+    store.Load("fuzz input", input);
     Check(store.Names().size() <= ProfileStore::kMaxProfiles);
-    std::remove(path.c_str());
 
-    IniFile file = IniFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    IniFile file = IniFile::Parse(input);
     std::string text = file.Text();
     Check(IniFile::Parse(text).Text() == text);
     std::vector<std::string> names = file.SectionNames();

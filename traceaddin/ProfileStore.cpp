@@ -34,10 +34,18 @@ bool IsSectionName(const std::string& name) {
 } // namespace
 
 void ProfileStore::Load(const std::string& path) {
+    IniFile file;
+    ReadIniFile(path, file);
+    Take(path, file);
+}
+
+void ProfileStore::Load(const std::string& path, std::string_view text) {
+    Take(path, IniFile::Parse(text));
+}
+
+void ProfileStore::Take(const std::string& path, const IniFile& file) {
     path_ = path;
     names_.clear();
-    IniFile file;
-    ReadIniFile(path_, file);
     for (const std::string& name : file.SectionNames()) {
         if (names_.size() == kMaxProfiles)
             break;

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class IniFile;
 
 // The flags a profile keeps, as stored: empty when the key is missing.
 struct ProfileFlags {
@@ -23,6 +26,8 @@ class ProfileStore {
     // Points the store at the file and reads its section names, each name once, stopping at
     // kMaxProfiles names.
     void Load(const std::string& path);
+    // The same with the file's text already read.
+    void Load(const std::string& path, std::string_view text);
 
     const std::string& Path() const { return path_; }
     const std::vector<std::string>& Names() const { return names_; }
@@ -36,6 +41,8 @@ class ProfileStore {
     bool Delete(const std::string& name);
 
   private:
+    void Take(const std::string& path, const IniFile& file);
+
     std::string path_;
     std::vector<std::string> names_;
 };

@@ -22,26 +22,41 @@ std::uint16_t LittleEndian16(const std::uint8_t* bytes) {
 } // namespace
 
 bool BtsScriptReader::Open(const std::string& path, std::uint32_t* headerValue) {
-    Close();
-    openFailure_.clear();
-    stop_ = Stop::None;
+    Restart();
     if (path.empty()) {
         openFailure_ = "no script chosen";
         return false;
     }
     file_ = std::fopen(path.c_str(), "rb");
+    struct stat info {};
+    if (file_ && fstat(fileno(file_), &info) == 0)
+        size_ = static_cast<std::size_t>(info.st_size);
+    return ReadHeader(path, headerValue);
+}
+
+bool BtsScriptReader::Open(std::string_view bytes, const std::string& name,
+                           std::uint32_t* headerValue) {
+    Restart();
+    // Read only: the stream never writes into the bytes.
+    static char nothing = '\0';
+    file_ = fmemopen(bytes.empty() ? &nothing : const_cast<char*>(bytes.data()), bytes.size(), "r");
+    size_ = bytes.size();
+    return ReadHeader(name, headerValue);
+}
+
+bool BtsScriptReader::ReadHeader(const std::string& name, std::uint32_t* headerValue) {
     if (!file_) {
-        openFailure_ = FileFailure("read", path, errno);
+        openFailure_ = FileFailure("read", name, errno);
         return false;
     }
     std::uint8_t header[kHeaderSize];
     std::size_t got = std::fread(header, 1, kHeaderSize, file_);
     if (got != kHeaderSize && std::ferror(file_))
-        openFailure_ = FileFailure("read", path, errno);
+        openFailure_ = FileFailure("read", name, errno);
     else if (got != kHeaderSize)
-        openFailure_ = path + ": shorter than a script's 32-byte header";
+        openFailure_ = name + ": shorter than a script's 32-byte header";
     else if (!std::equal(std::begin(kMagic), std::end(kMagic), header))
-        openFailure_ = path + ": not a Bluetooth script (it does not start with \"BTSB\")";
+        openFailure_ = name + ": not a Bluetooth script (it does not start with \"BTSB\")";
     if (!openFailure_.empty()) {
         Close();
         return false;
@@ -77,15 +92,15 @@ std::size_t BtsScriptReader::Next(std::uint8_t* buffer, std::size_t capacity, st
     return length;
 }
 
-std::size_t BtsScriptReader::FileSize() const {
-    struct stat info {};
-    if (!file_ || fstat(fileno(file_), &info) != 0)
-        return 0;
-    return static_cast<std::size_t>(info.st_size);
-}
-
 void BtsScriptReader::Close() {
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
+    size_ = 0;
+}
+
+void BtsScriptReader::Restart() {
+    Close();
+    openFailure_.clear();
+    stop_ = Stop::None;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Reads a binary Bluetooth script: a 32-byte header starting with "BTSB", then records of
 // a 16-bit type, a 16-bit payload length (both little-endian) and the payload.
@@ -25,21 +26,29 @@ class BtsScriptReader {
     // Fails when the file cannot be opened, its header is short or its magic is wrong;
     // OpenFailure then says which, naming the file.
     bool Open(const std::string& path, std::uint32_t* headerValue = nullptr);
+    // The same for a script already in memory, which must outlive the reading; name stands for
+    // the file in OpenFailure.
+    bool Open(std::string_view bytes, const std::string& name,
+              std::uint32_t* headerValue = nullptr);
     const std::string& OpenFailure() const { return openFailure_; }
     // The payload length of the next record (0 at the end, on a truncated record, on one
     // longer than the capacity and on one of length 0), with its type.
     std::size_t Next(std::uint8_t* buffer, std::size_t capacity, std::uint16_t& type);
     void Close();
     // The file's size in bytes, header included (0 when closed).
-    std::size_t FileSize() const;
+    std::size_t FileSize() const { return size_; }
     Stop Stopped() const { return stop_; }
     // The file offset of the record that the last Next read or stopped at.
     std::size_t RecordOffset() const { return recordOffset_; }
 
   private:
+    bool ReadHeader(const std::string& name, std::uint32_t* headerValue);
+    // Closes and forgets how the last script ended.
+    void Restart();
     std::size_t StopWith(Stop stop);
 
     std::FILE* file_ = nullptr;
+    std::size_t size_ = 0;
     std::string openFailure_;
     Stop stop_ = Stop::None;
     std::size_t recordOffset_ = 0;

@@ -46,17 +46,9 @@ std::string StopWarning(const BtsScriptReader& reader, std::size_t packets) {
     return text;
 }
 
-} // namespace
-
-bool TransformScript(const TransformOptions& options, std::string& output,
-                     TransformReport* report) {
-    BtsScriptReader reader;
-    if (!reader.Open(options.scriptPath)) {
-        if (report)
-            report->failure = reader.OpenFailure();
-        return false;
-    }
-
+// Writes the chosen form of an opened script into output.
+void TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
+                           std::string& output, TransformReport* report) {
     // The array forms take about seven characters a byte; reserving once spares the copies
     // of repeated growth on large scripts.
     output.clear();
@@ -79,5 +71,30 @@ bool TransformScript(const TransformOptions& options, std::string& output,
     generator.EndOutput(output);
     if (report)
         report->warning = StopWarning(reader, packets);
+}
+
+bool TransformIfOpened(BtsScriptReader& reader, bool opened, const TransformOptions& options,
+                       std::string& output, TransformReport* report) {
+    if (!opened) {
+        if (report)
+            report->failure = reader.OpenFailure();
+        return false;
+    }
+    TransformOpenedScript(reader, options, output, report);
     return true;
+}
+
+} // namespace
+
+bool TransformScript(const TransformOptions& options, std::string& output,
+                     TransformReport* report) {
+    BtsScriptReader reader;
+    return TransformIfOpened(reader, reader.Open(options.scriptPath), options, output, report);
+}
+
+bool TransformScriptBytes(std::string_view script, const TransformOptions& options,
+                          std::string& output, TransformReport* report) {
+    BtsScriptReader reader;
+    return TransformIfOpened(reader, reader.Open(script, options.scriptPath), options, output,
+                             report);
 }

@@ -3,6 +3,7 @@
 #include "TransformOptions.h"
 
 #include <string>
+#include <string_view>
 
 // What a transform pass has to tell beyond success: why it failed, or where a bad record ended
 // the reading.
@@ -16,3 +17,6 @@ struct TransformReport {
 // short header or a wrong magic. A bad record ends the reading; what came before it is kept.
 bool TransformScript(const TransformOptions& options, std::string& output,
                      TransformReport* report = nullptr);
+// The same for a script already in memory; the options' script path only names it.
+bool TransformScriptBytes(std::string_view script, const TransformOptions& options,
+                          std::string& output, TransformReport* report = nullptr);

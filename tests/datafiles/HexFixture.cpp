@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 BlockWalk WalkBlocks(const std::string& path) {
-    BlockWalk walk;
     CFlashProgrammerHexFile file;
     if (!file.Open(path, "r"))
-        return walk;
+        return {};
+    return WalkBlocks(file);
+}
+
+BlockWalk WalkBlocks(CFlashProgrammerHexFile& file) {
+    BlockWalk walk;
     walk.loaded = file.LoadImage(walk.byteCount);
     file.Close();
     bool firstCall = true;
@@ -26,10 +30,14 @@ BlockWalk WalkBlocks(const std::string& path) {
 }
 
 RecordWalk WalkRecords(const std::string& path) {
-    RecordWalk walk;
     CFlashProgrammerHexFile file;
     if (!file.Open(path, "rb"))
-        return walk;
+        return {};
+    return WalkRecords(file);
+}
+
+RecordWalk WalkRecords(CFlashProgrammerHexFile& file) {
+    RecordWalk walk;
     std::uint8_t data[CFlashProgrammerHexFile::kMaxRecordBytes];
     for (;;) {
         std::uint8_t count = 0;

@@ -9,6 +9,8 @@
 struct HexBlock {
     std::uint32_t address;
     std::vector<std::uint8_t> bytes;
+
+    bool operator==(const HexBlock&) const = default;
 };
 
 // What the image reader made of a file: every block handed out, and how the walk ended.
@@ -19,11 +21,15 @@ struct BlockWalk {
     bool done = false;
     std::size_t readPosition = 0;
     std::vector<HexBlock> blocks;
+
+    bool operator==(const BlockWalk&) const = default;
 };
 
 // Open "r", LoadImage, Close, then NextBlock until the done flag, a false result or an empty
 // block without the done flag (which the engine takes for a read error).
 BlockWalk WalkBlocks(const std::string& path);
+// The same for a file already open for reading.
+BlockWalk WalkBlocks(CFlashProgrammerHexFile& file);
 
 // What the record reader made of a file: every result up to the first that is not
 // HEX_RECORD_OK, and the data records among them.
@@ -31,9 +37,12 @@ struct RecordWalk {
     HexRecordResult lastResult = HEX_FORMAT_ERROR;
     std::size_t okCount = 0;
     std::vector<HexBlock> dataRecords;
+
+    bool operator==(const RecordWalk&) const = default;
 };
 
 RecordWalk WalkRecords(const std::string& path);
+RecordWalk WalkRecords(CFlashProgrammerHexFile& file);
 
 // Bytes laid out from the lowest address, gaps filled with 0 (as objcopy fills them), with a
 // mark for each byte that some block or record gave.

@@ -181,6 +181,22 @@ TEST_F(XmlHandlerParse, RefusesWhatIsNotWellFormedXml) {
     EXPECT_FALSE(handler_.LoadFile(dir_.File("missing.xml")));
 }
 
+// The fuzz targets read from memory; what they reach must be what a file gives.
+TEST_F(XmlHandlerParse, ReadsFromMemoryAsFromAFile) {
+    const std::string good = "<FlashUpdate><Name>Title</Name><FlashTypes><FlashType><Name>F"
+                             "</Name></FlashType></FlashTypes></FlashUpdate>";
+    ASSERT_TRUE(handler_.LoadText(good, "memory"));
+    EXPECT_EQ(handler_.ConfigTitle(), "Title");
+    EXPECT_EQ(handler_.FlashTypes().size(), 1u);
+
+    const std::string bad = "<FlashUpdate>\n<Name>T</Name>\n</Flash>\n";
+    ASSERT_FALSE(Load(bad));
+    std::string fromFile = handler_.LoadFailure();
+    ASSERT_FALSE(handler_.LoadText(bad, dir_.File("config.xml")));
+    EXPECT_EQ(handler_.LoadFailure(), fromFile);
+    EXPECT_NE(fromFile.find("config.xml line 3: not valid XML"), std::string::npos) << fromFile;
+}
+
 TEST_F(XmlHandlerParse, NeverReadsAnExternalEntity) {
     WriteWholeFile(dir_.File("secret.txt"), "SECRET");
     std::string uri = "file://" + dir_.File("secret.txt");

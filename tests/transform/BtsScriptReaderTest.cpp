@@ -16,15 +16,22 @@ struct PassResult {
     TransformReport report;
 };
 
+// A pass over the script as a file; the same bytes read from memory (as the fuzz target reads
+// them) must come out the same in every case.
 PassResult Pass(const std::string& bytes, OutputForm form = OutputForm::DataOnly) {
     TempDir dir;
     std::string path = dir.File("s.bts");
     WriteWholeFile(path, bytes);
     TransformOptions options{form, false, false, path};
-    std::string out = "previous";
-    TransformReport report;
-    bool ok = TransformScript(options, out, &report);
-    return {ok, out, report};
+    PassResult file{false, "previous", {}};
+    file.ok = TransformScript(options, file.output, &file.report);
+    PassResult memory{false, "previous", {}};
+    memory.ok = TransformScriptBytes(bytes, options, memory.output, &memory.report);
+    EXPECT_EQ(memory.ok, file.ok);
+    EXPECT_EQ(memory.output, file.output);
+    EXPECT_EQ(memory.report.failure, file.report.failure);
+    EXPECT_EQ(memory.report.warning, file.report.warning);
+    return file;
 }
 
 const std::string kTwoPackets = "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00";
