@@ -1,6 +1,6 @@
 #include "CARM7TDMI.h"
 
-#include "CJTAGPort.h"
+#include "JtagScanPort.h"
 
 #include <algorithm>
 
