@@ -24,6 +24,13 @@ class JtagScanPort {
     virtual void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) = 0;
     // One TCK in Run-Test/Idle.
     virtual void IdleClock() = 0;
+    // A DR scan under instruction that sets up what later scans reach (a scan-chain select),
+    // both scans leaving the TAP out of Run-Test/Idle. A port whose batches begin with a TAP
+    // reset makes it again at the start of each.
+    virtual void ScanSelection(std::uint32_t instruction, int count, std::uint32_t value) {
+        ScanIR(instruction, false);
+        ScanDR(count, &value, nullptr, false);
+    }
 
     // While a capture group is open, the bits of capturing scans may arrive only when it ends;
     // a port on a network link then answers all of them in one round trip.
