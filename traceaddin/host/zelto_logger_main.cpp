@@ -19,6 +19,9 @@ constexpr const char* Description =
     "one line per log event on standard output: the level, a tab, the module name,\n"
     "a tab, the text.";
 
+// The table counts its rows in an int.
+constexpr qlonglong MaxLines = std::numeric_limits<int>::max();
+
 // QTimer counts milliseconds in an int.
 constexpr int MaxSeconds = std::numeric_limits<int>::max() / 1000;
 
@@ -35,6 +38,10 @@ void AddOptions(QCommandLineParser& parser) {
         {"seconds",
          QString("With --headless: end after N seconds, at most %1 (default: at Ctrl-C).")
              .arg(MaxSeconds),
+         "N"},
+        {"max-lines",
+         QString("In the window: keep at most N lines, the oldest going first (default %1).")
+             .arg(LogLineStore::DefaultMaxLines),
          "N"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
@@ -98,6 +105,16 @@ int main(int argc, char** argv) {
                      MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;
     }
+    bool maxLinesGood = true;
+    qlonglong maxLines = parser.isSet("max-lines")
+                             ? parser.value("max-lines").toLongLong(&maxLinesGood)
+                             : static_cast<qlonglong>(LogLineStore::DefaultMaxLines);
+    if (!maxLinesGood || maxLines < 1 || maxLines > MaxLines) {
+        std::fprintf(stderr,
+                     "zelto-logger: --max-lines needs a whole number from 1 to %lld, not \"%s\"\n",
+                     MaxLines, qPrintable(parser.value("max-lines")));
+        return 2;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
                      qPrintable(parser.positionalArguments().first()));
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
     if (headless)
         return RunHeadless({parser.value("open").toStdString(), seconds});
     LoggerWindow loggerWindow(parser.value("open"));
+    loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
     loggerWindow.show();
     return QApplication::exec();
 }
