@@ -11,7 +11,7 @@
 struct LineOutputOptions {
     LineForm form = LineForm::Text;
     bool timestamps = false; // the receive time first, in the text form (JSON always has it)
-    std::string peer;        // the target's address for JSON's "peer"
+    std::string peer;        // the target as asked for, JSON's "peer"
 };
 
 // Log lines written to a file descriptor (standard output) through a buffer of our own, one
