@@ -102,6 +102,8 @@ class CFlashProgrammerHciInterface {
     CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
     CJTAGPort jtagPort;
+    // The cable on the parallel port, or the driver's own scan port when it has one.
+    JtagScanPort& jtag;
     CARM7TDMI arm;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;

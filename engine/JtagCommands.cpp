@@ -32,38 +32,38 @@ constexpr std::size_t kMaxReadWords = (255 + 3 + 3) / 4;
 // An open that fails after the port was had releases it again, so that the next operation or
 // another program can have it.
 bool CFlashProgrammerHciInterface::OpenJtag(int index) {
-    int opened = jtagPort.Open(index);
+    int opened = jtag.Open(index);
     if (opened == -2)
         Bridge().AddMessage("ERROR - Cable not detected.");
     else if (opened == -1)
         Bridge().AddMessage("ERROR - Parallel port access.");
     if (opened != 1) {
         if (opened != -1)
-            jtagPort.Stop();
+            jtag.Stop();
         return false;
     }
-    arm.Attach(jtagPort);
-    jtagPort.Start();
+    arm.Attach(jtag);
+    jtag.Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)
         answered = answered && arm.WriteMemory(write.address, write.value, 2) == 1;
     std::array<std::uint32_t, 2> words{};
     answered = answered && arm.ReadWords(kReadBackAddress, words.data(), 2) == 1;
     if (!JtagAccessHeld()) {
-        jtagPort.Stop();
+        jtag.Stop();
         return false;
     }
     if (!answered || words[0] >> 16 != kReadBackValue) {
         Bridge().AddMessage("ERROR - Cannot access ARM.");
-        jtagPort.Stop();
+        jtag.Stop();
         return false;
     }
     return true;
 }
 
 bool CFlashProgrammerHciInterface::JtagAccessHeld() {
-    jtagPort.Flush();
-    if (!jtagPort.Failed())
+    jtag.Flush();
+    if (!jtag.Failed())
         return true;
     Bridge().AddMessage("ERROR - Parallel port access.");
     return false;

@@ -2,6 +2,7 @@
 // items, the script save, and every end path.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "CTalvixPort.h"
 #include "FailureText.h"
 #include "SafeFileWriter.h"
 
@@ -30,6 +31,7 @@ CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::st
                                                            BtsnoopLog* packetLog,
                                                            CTalvixPort* talvixPort)
     : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
+      jtag(talvixPort && talvixPort->ScanLevelPort() ? *talvixPort->ScanLevelPort() : jtagPort),
       installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
@@ -159,7 +161,7 @@ void CFlashProgrammerHciInterface::ClosePort() {
     if (portType == PortType::Serial)
         serialPort.Close();
     if (portType == PortType::Jtag)
-        jtagPort.Stop();
+        jtag.Stop();
     portType = PortType::None;
 }
 

@@ -1,6 +1,6 @@
 #include "CARM7TDMI.h"
 
-#include "CJTAGPort.h"
+#include "JtagScanPort.h"
 
 #include <algorithm>
 
@@ -79,11 +79,8 @@ void ReverseChainOne(std::uint32_t word, bool breakpoint, std::uint32_t* bits) {
 void CARM7TDMI::SelectScanChain(int chain) {
     if (chain == selectedScanChain_)
         return;
-    if (port) {
-        auto number = static_cast<std::uint32_t>(chain);
-        port->ScanIR(kScanN, false);
-        port->ScanDR(4, &number, nullptr, false);
-    }
+    if (port)
+        port->ScanSelection(kScanN, 4, static_cast<std::uint32_t>(chain));
     selectedScanChain_ = chain;
 }
 

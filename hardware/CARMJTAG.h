@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class CJTAGPort;
+class JtagScanPort;
 
 // An ARM JTAG controller: what every core-specific debug controller offers the engine.
 class CARMJTAG {
@@ -26,7 +26,7 @@ class CARMJTAG {
     // One store of 1, 2 or 4 bytes from the value's low end; 0 for any other size.
     virtual int WriteMemory(std::uint32_t address, std::uint32_t value, int size) = 0;
 
-    int Attach(CJTAGPort& jtagPort) {
+    int Attach(JtagScanPort& jtagPort) {
         port = &jtagPort;
         return 1;
     }
@@ -36,5 +36,5 @@ class CARMJTAG {
   protected:
     ~CARMJTAG() = default;
 
-    CJTAGPort* port = nullptr;
+    JtagScanPort* port = nullptr;
 };

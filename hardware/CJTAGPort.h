@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CableSignals.h"
+#include "JtagScanPort.h"
 
 #include <cstdint>
 #include <deque>
@@ -10,9 +11,8 @@ class CTalvixPort;
 
 // An IEEE 1149.1 test access port, bit-banged on the pins of a parallel port through a cable.
 // It knows nothing of the chip behind the TAP: clocks, shifts, whole IR and DR scans, a TAP
-// reset, the cable's power lines and its loop-back test. Bit vectors are arrays of 32-bit
-// words, bit i in bit (i mod 32) of word (i div 32), bit 0 shifted first.
-class CJTAGPort {
+// reset, the cable's power lines and its loop-back test.
+class CJTAGPort : public JtagScanPort {
   public:
     static constexpr std::uint32_t kBaseAddresses[] = {0x378, 0x278, 0x3BC};
 
@@ -20,11 +20,11 @@ class CJTAGPort {
 
     // 1 ready, -1 no access to the parallel port, -2 no cable detected, 0 the cable
     // description is not valid. The port stays open after -2.
-    int Open(int index);
+    int Open(int index) override;
     // Powers the lines and resets the TAP into Run-Test/Idle.
-    int Start();
+    int Start() override;
     // Resets the TAP, powers the lines down, and ends the port access.
-    int Stop();
+    int Stop() override;
 
     // One TCK cycle; the sampled TDO bit when sampling, otherwise tms.
     bool Clock(bool tdi, bool tms, bool completePulse, bool sampleTdo);
@@ -32,22 +32,18 @@ class CJTAGPort {
     // Without input zeros are shifted; without output TDO is not sampled.
     void Shift(int count, const std::uint32_t* in, std::uint32_t* out);
     // From Run-Test/Idle or an Update state through Capture, Shift and Update.
-    void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle);
-    void ScanIR(std::uint32_t instruction, bool toIdle);
+    void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override;
+    void ScanIR(std::uint32_t instruction, bool toIdle) override;
     void ResetTap(bool toIdle);
-    void IdleClock();
+    void IdleClock() override;
     void SetPower(bool on);
     bool DetectCable();
 
-    // While a capture group is open, the bits of capturing scans may arrive only when it ends;
-    // a cable on a network link then answers all of them in one round trip.
-    void BeginCaptureGroup();
-    void EndCaptureGroup();
+    void BeginCaptureGroup() override;
+    void EndCaptureGroup() override;
 
-    // Sends what the port access holds back.
-    void Flush();
-    // True once the port access lost its driver (a failed request, a closed connection).
-    bool Failed() const;
+    void Flush() override;
+    bool Failed() const override;
     const CableSignals& Signals() const { return signals_; }
 
   private:

@@ -1,6 +1,7 @@
 #include "JtagDriverChoice.h"
 
 #include "DirectPortDriver.h"
+#include "OpenOcdPortDriver.h"
 #include "PpdevPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
 
@@ -17,7 +18,13 @@ std::unique_ptr<PortDriver> MakeJtagDriver(const std::string& choice, std::strin
     }
     if (kind == "remote_bitbang" && !address.empty() && extra.empty())
         return std::make_unique<RemoteBitbangPortDriver>(address);
-    error = kind == "remote_bitbang" ? "remote_bitbang needs one address, HOST:PORT or a path"
-                                     : "unknown JTAG driver \"" + choice + "\"";
+    if (kind == "openocd" && !address.empty() && extra.empty())
+        return std::make_unique<OpenOcdPortDriver>(address);
+    if (kind == "remote_bitbang")
+        error = "remote_bitbang needs one address, HOST:PORT or a path";
+    else if (kind == "openocd")
+        error = "openocd needs one address, the HOST:PORT of its Tcl server";
+    else
+        error = "unknown JTAG driver \"" + choice + "\"";
     return nullptr;
 }

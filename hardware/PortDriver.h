@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+class JtagScanPort;
+
 // A register read placed between the bytes of a block: it samples the register after the
 // first `position` bytes have been written, and its value lands in `value`.
 struct BlockRead {
@@ -39,6 +41,10 @@ class PortDriver {
     // True when the last MapPorts was refused because another driver or program holds the
     // port.
     virtual bool PortBusy() const { return false; }
+
+    // A driver that reaches the TAP at the level of whole scans (an adapter behind OpenOCD)
+    // has no pins to offer: its scan port takes the place of the cable.
+    virtual JtagScanPort* ScanLevelPort() { return nullptr; }
 
     // A driver whose every request is a round trip (a cable at the far end of a network link)
     // can take reads into a block and answer them all at its end.

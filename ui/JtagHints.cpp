@@ -1,5 +1,15 @@
 #include "JtagHints.h"
 
+namespace {
+
+// The address after the driver's name, or "its address".
+std::string AddressAfter(const std::string& driverChoice, std::size_t nameLength) {
+    std::size_t address = driverChoice.find_first_not_of(' ', nameLength);
+    return address == std::string::npos ? "its address" : driverChoice.substr(address);
+}
+
+} // namespace
+
 std::optional<std::string> JtagHint(const std::string& progressLine,
                                     const std::string& driverChoice, bool portBusy) {
     if (progressLine == "ERROR - Cable not detected.")
@@ -7,12 +17,14 @@ std::optional<std::string> JtagHint(const std::string& progressLine,
                "the JTAG cable is plugged into that port (jtag:1 to jtag:3 are LPT1 to LPT3)";
     if (progressLine != "ERROR - Parallel port access.")
         return std::nullopt;
-    if (driverChoice.starts_with("remote_bitbang")) {
-        std::size_t address = driverChoice.find_first_not_of(' ', 14);
+    if (driverChoice.starts_with("remote_bitbang"))
         return "check that a remote_bitbang server (corvane-sim-target, for one) listens at " +
-               (address == std::string::npos ? "its address" : driverChoice.substr(address)) +
-               ", or that the connection to it was not lost";
-    }
+               AddressAfter(driverChoice, 14) + ", or that the connection to it was not lost";
+    if (driverChoice.starts_with("openocd"))
+        return "check that OpenOCD runs on this machine with its Tcl server at " +
+               AddressAfter(driverChoice, 7) +
+               " and a bare TAP for the board (see the README), and that OpenOCD did not lose "
+               "its adapter or the board";
     if (driverChoice == "direct")
         return "the direct driver needs root on an x86 machine; the ppdev driver is the usual "
                "choice";

@@ -2,15 +2,33 @@
 
 #include "TempDir.h"
 
-void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& address, bool dbgrq) {
+namespace {
+
+std::string RemoteBitbangLines(const std::string& address) {
     std::size_t colon = address.rfind(':');
-    WriteWholeFile(path, "adapter driver remote_bitbang\n"
-                         "remote_bitbang host " +
-                             address.substr(0, colon) +
+    return "adapter driver remote_bitbang\nremote_bitbang host " + address.substr(0, colon) +
+           "\nremote_bitbang port " + address.substr(colon + 1) + "\n";
+}
+
+} // namespace
+
+void WriteBareTapOpenOcdConfig(const std::string& path, const std::string& address,
+                               unsigned tclPort) {
+    WriteWholeFile(path, RemoteBitbangLines(address) +
+                             "transport select jtag\n"
+                             "reset_config none\n"
+                             "gdb_port disabled\n"
+                             "telnet_port disabled\n"
+                             "bindto 127.0.0.1\n"
+                             "tcl_port " +
+                             std::to_string(tclPort) +
                              "\n"
-                             "remote_bitbang port " +
-                             address.substr(colon + 1) +
-                             "\n"
+                             "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
+                             "-expected-id 0x3f0f0f0f\n");
+}
+
+void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& address, bool dbgrq) {
+    WriteWholeFile(path, RemoteBitbangLines(address) +
                              "reset_config none\n"
                              "gdb_port disabled\n"
                              "telnet_port disabled\n"

@@ -7,3 +7,8 @@
 // dbgrq is set.
 void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& address,
                                  bool dbgrq = false);
+
+// The OpenOCD configuration of a bare TAP on the simulated target (no target, so nothing
+// polls the core), its Tcl server on the loopback at tclPort.
+void WriteBareTapOpenOcdConfig(const std::string& path, const std::string& address,
+                               unsigned tclPort);

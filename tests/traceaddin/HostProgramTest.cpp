@@ -1,6 +1,7 @@
 // zelto-logger as a user runs it: registering the add-in, headless output from the simulated
 // target, a clean end at Ctrl-C, and what it says when something is missing.
 #include "BackgroundProcess.h"
+#include "CommandOutput.h"
 #include "TempDir.h"
 #include "TraceTargetProcess.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -72,6 +74,36 @@ TEST_F(HostProgramTest, HeadlessPrintsLevelModuleAndTextOfEachLine) {
         "10\t\tHello\n2\tRX Data\trx ok\n7\t\tconsole line\n3\tQUVAL DRV\t\xc3\xa9t\xc3\xa9\n");
     EXPECT_EQ(Err(), "");
     EXPECT_NE(target.WaitForLog("\"50\"").find("command ff 02 00 35 30 \"50\""), std::string::npos);
+}
+
+// The forms for log pipelines: the receive time first, and JSON lines that jq takes apart,
+// a target's control characters escaped in both.
+TEST_F(HostProgramTest, HeadlessWritesTimestampsAndJsonLinesForPipelines) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("script.txt"), "4 7 rx \x1b[31mred \"q\"\n");
+    TraceTargetProcess target(work_.Path().string(),
+                              {"--script", work_.File("script.txt"), "--rate", "100"});
+    std::string peer = "127.0.0.1:" + std::to_string(target.Port());
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open", peer, "--seconds", "1",
+                   "--timestamps"}),
+              0)
+        << Err();
+    std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t)";
+    std::regex timed(time + R"(10\t\tHello\n)" + time + R"(4\tRX Data\trx \\x1b\[31mred "q"\n)");
+    EXPECT_TRUE(std::regex_match(Out(), timed)) << Out();
+
+    TraceTargetProcess again(work_.Path().string(),
+                             {"--script", work_.File("script.txt"), "--rate", "100"});
+    peer = "127.0.0.1:" + std::to_string(again.Port());
+    ASSERT_EQ(Run({"--headless", "--open", peer, "--seconds", "1", "--format", "json"}), 0)
+        << Err();
+    EXPECT_EQ(Out().find('\x1b'), std::string::npos);
+    std::string fields =
+        CommandOutput(R"(jq -j '[(.level|tostring), .level_name, .module, .text, .peer, )"
+                      R"((.time|test("^\\d{4}-.*\\.\\d{3}Z$")|tostring)] | join("|") + "\n"' )" +
+                      OutPath());
+    EXPECT_EQ(fields, "10|Add-in||Hello|" + peer + "|true\n4|Error|RX Data|rx \x1b[31mred \"q\"|" +
+                          peer + "|true\n");
 }
 
 TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {

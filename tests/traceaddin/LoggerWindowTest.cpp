@@ -44,39 +44,108 @@ class LoggerWindowTest : public QObject {
                 {3000, 3, "TX Data", "queue full"}};
     }
 
+    static LineFilter Including(const std::string& text) {
+        std::string error;
+        LineFilter filter;
+        filter.Include(*TextTerm::Make(text, TextTerm::Kind::Substring, false, error));
+        return filter;
+    }
+
+    static QStringList Texts(const LogTableModel& model) {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.index(row, LogTableModel::TextColumn).data().toString();
+        return texts;
+    }
+
   private slots:
-    void modelFiltersOnTextAndModuleIgnoringCase() {
+    void modelFiltersAndKeepsTheFilterAsLinesArrive() {
         LogTableModel model;
         model.Append(Lines());
         QCOMPARE(model.rowCount(), 4);
-        model.SetFilter("RX");
+        model.SetFilter(Including("RX"));
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, LogTableModel::ModuleColumn).data().toString(), "RX Data");
         QCOMPARE(model.index(1, LogTableModel::TextColumn).data().toString(),
                  "scan failed: rx timeout");
         model.Append({{4000, 2, "Report", "no match"}, {5000, 2, "Report", "Rx again"}});
         QCOMPARE(model.rowCount(), 3);
-        QCOMPARE(model.TotalLines(), std::size_t(6));
-        model.SetFilter("");
+        QCOMPARE(model.TotalLines(), std::uint64_t(6));
+        model.SetFilter({});
         QCOMPARE(model.rowCount(), 6);
         model.Clear();
         QCOMPARE(model.rowCount(), 0);
     }
 
-    void modelGivesEachLevelItsColourAndTheRowItsText() {
+    void modelDropsTheOldestRowsBeyondTheLimitWithAndWithoutAFilter() {
+        LogTableModel model;
+        model.SetMaxLines(3);
+        model.Append(Lines());
+        QCOMPARE(Texts(model),
+                 QStringList({"frame received", "scan failed: rx timeout", "queue full"}));
+        model.SetFilter(Including("l"));
+        QCOMPARE(Texts(model), QStringList({"scan failed: rx timeout", "queue full"}));
+        model.Append({{4000, 2, "Report", "late"}, {5000, 2, "Report", "later"}});
+        QCOMPARE(Texts(model), QStringList({"queue full", "late", "later"}));
+        QCOMPARE(model.Store().Dropped(), std::uint64_t(3));
+        model.SetFilter({});
+        QCOMPARE(Texts(model), QStringList({"queue full", "late", "later"}));
+    }
+
+    // Paused, the rows stay while the lines are stored and counted; going on shows them.
+    void modelPausedKeepsItsRowsAndCountsTheWaitingLines() {
         LogTableModel model;
         model.Append(Lines());
-        QVERIFY(!model.index(1, 0).data(Qt::ForegroundRole).isValid());
-        QBrush error = model.index(2, 0).data(Qt::ForegroundRole).value<QBrush>();
-        QBrush warning = model.index(3, 0).data(Qt::ForegroundRole).value<QBrush>();
-        QVERIFY(error.color() != warning.color());
-        QString time = QDateTime::fromMSecsSinceEpoch(1000).toString("HH:mm:ss.zzz");
-        QCOMPARE(model.RowText(1), time + "\t2\tRX Data\tframe received");
-        // A target's control characters neither split the row nor reach the screen raw.
-        model.Append({{1000, 2, "RX Data", "split\tin\nthree\x1b[31m"}});
-        QCOMPARE(model.RowText(4), time + "\t2\tRX Data\tsplit\\tin\\nthree\\x1b[31m");
-        QCOMPARE(model.index(4, LogTableModel::TextColumn).data().toString(),
-                 "split\\tin\\nthree\\x1b[31m");
+        model.SetPaused(true);
+        model.Append({{4000, 2, "Report", "late"}, {5000, 2, "Report", "later"}});
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.WaitingLines(), std::uint64_t(2));
+        model.SetFilter(Including("late"));
+        QCOMPARE(model.rowCount(), 0);
+        model.SetPaused(false);
+        QCOMPARE(Texts(model), QStringList({"late", "later"}));
+        QCOMPARE(model.WaitingLines(), std::uint64_t(0));
+    }
+
+    void modelFindsNextAndPreviousAndHighlightsTheMatch() {
+        LogTableModel model;
+        model.Append(Lines());
+        std::string error;
+        TextTerm data = *TextTerm::Make("data", TextTerm::Kind::Substring, false, error);
+        QCOMPARE(model.FindRow(-1, false, data), 1);
+        QCOMPARE(model.FindRow(1, false, data), 3);
+        QCOMPARE(model.FindRow(3, false, data), -1);
+        QCOMPARE(model.FindRow(3, true, data), 1);
+        model.SetHighlight(data);
+        QVERIFY(model.index(1, LogTableModel::ModuleColumn).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!model.index(1, LogTableModel::TextColumn).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!model.index(2, LogTableModel::ModuleColumn).data(Qt::BackgroundRole).isValid());
+    }
+
+    // A million lines: the filter takes the window for a slice at a time, never all at once.
+    void modelFiltersAMillionLinesInSlices() {
+        LogTableModel model;
+        std::vector<LogTableModel::PendingLine> lines;
+        for (int n = 0; n < 1'000'000; ++n)
+            lines.push_back({n, 2, "RX Data", "rx frame " + std::to_string(n) + " rssi -49 dBm"});
+        model.Append(lines);
+        QElapsedTimer clock;
+        clock.start();
+        model.SetFilter(Including("frame 99"));
+        qint64 firstSlice = clock.elapsed();
+        QVERIFY2(firstSlice < 50, qPrintable(QString::number(firstSlice)));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.Filtering(), 10000);
+        // 99, 990 to 999, 9900 to 9999, 99000 to 99999, 990000 to 999999.
+        QCOMPARE(model.rowCount(), 1 + 10 + 100 + 1000 + 10000);
+    }
+
+    void modelShowsLevelNamesWithTheNumberInATooltip() {
+        LogTableModel model;
+        model.Append(Lines());
+        QCOMPARE(model.index(0, LogTableModel::LevelColumn).data().toString(), "Add-in");
+        QCOMPARE(model.index(2, LogTableModel::LevelColumn).data().toString(), "Error");
+        QCOMPARE(model.index(2, LogTableModel::LevelColumn).data(Qt::ToolTipRole).toString(),
+                 "Level 4");
     }
 
     void windowShowsTheTargetsLinesAndFollowsTheNewestUntilScrolledUp() {
@@ -89,7 +158,7 @@ class LoggerWindowTest : public QObject {
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.Model().TotalLines() > 100, 10000);
         QCOMPARE(window.Model().index(0, LogTableModel::TextColumn).data().toString(), "Hello");
-        QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toInt(), 1);
+        QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toString(), "Init");
         QScrollBar* scroll = window.Table().verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
 

@@ -1,17 +1,22 @@
-// corvane-cli over a JTAG cable to the simulated target: a whole session, which driver setting
-// holds, and the hint when the cable's port cannot be had.
+// corvane-cli over JTAG to the simulated target, through the remote_bitbang cable and through
+// OpenOCD (remote_bitbang adapter, bare TAP): a whole session, faults of the target, which
+// driver setting holds, and the hint when the cable's port cannot be had.
 #include "CommandOutput.h"
 #include "CorvaneSettings.h"
 #include "JtagDriverSetting.h"
+#include "OpenOcdTclServer.h"
 #include "SimTargetSession.h"
 #include "TempDir.h"
 
 #include <QSettings>
 
+#include <memory>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -41,16 +46,46 @@ class CorvaneCliJtagTest : public testing::Test {
     std::string image;
 };
 
-// The core comes up in Thumb state: the switch to ARM is noted on standard error, never among
-// the progress lines.
-TEST_F(CorvaneCliJtagTest, ProgramsVerifiesAndReadsBackAThumbCore) {
-    SimTargetProcess target({"--thumb", "--erase-ms", "300"});
+enum class Driver { RemoteBitbang, OpenOcd };
+
+// The --jtag-driver option that reaches the target, with OpenOCD started in between where the
+// driver asks for it.
+class CorvaneCliDriverTest : public CorvaneCliJtagTest {
+  protected:
+    std::string DriverOption(Driver driver, const SimTargetProcess& target) {
+        if (driver == Driver::RemoteBitbang)
+            return " --jtag-driver 'remote_bitbang " + target.Address() + "'";
+        openOcd = std::make_unique<OpenOcdTclServer>(dir.Path().string(), target.Address());
+        return " --jtag-driver 'openocd " + openOcd->Address() + "'";
+    }
+
+    std::unique_ptr<OpenOcdTclServer> openOcd;
+};
+
+const char* DriverName(Driver driver) {
+    return driver == Driver::RemoteBitbang ? "RemoteBitbang" : "OpenOcd";
+}
+
+class CorvaneCliSessionTest : public CorvaneCliDriverTest,
+                              public testing::WithParamInterface<std::tuple<Driver, bool>> {};
+
+// The core comes up in Thumb state or in ARM state: the switch to ARM is noted on standard
+// error, never among the progress lines.
+TEST_P(CorvaneCliSessionTest, ProgramsVerifiesAndReadsBack) {
+    auto [driverKind, thumb] = GetParam();
+    std::vector<std::string> arguments{"--erase-ms", "300"};
+    if (thumb)
+        arguments.push_back("--thumb");
+    SimTargetProcess target(arguments);
     ASSERT_FALSE(target.Address().empty());
-    std::string driver = " --jtag-driver 'remote_bitbang " + target.Address() + "'";
+    std::string driver = DriverOption(driverKind, target);
     EXPECT_EQ(RunCli(Port("Erase chip, program and verify", image) + driver),
               "Erasing - 100%\nReading file to local buffer\nProgramming 100%\nVerifying 100%\n"
               "Operation Ended Successfully\nexit 0\n");
-    EXPECT_THAT(Errors(), HasSubstr("THUM -> ARM\n"));
+    if (thumb)
+        EXPECT_THAT(Errors(), HasSubstr("THUM -> ARM\n"));
+    else
+        EXPECT_THAT(Errors(), Not(HasSubstr("THUM")));
 
     std::string readBack = dir.File("read.hex");
     EXPECT_THAT(RunCli(Port("Read back 64 KB", readBack) + driver),
@@ -58,6 +93,59 @@ TEST_F(CorvaneCliJtagTest, ProgramsVerifiesAndReadsBackAThumbCore) {
     EXPECT_EQ(CommandOutput("srec_cmp " + image + " -intel " + readBack +
                             " -intel -crop 0 0x1000 && echo same"),
               "same\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DriversAndStates, CorvaneCliSessionTest,
+                         testing::Combine(testing::Values(Driver::RemoteBitbang, Driver::OpenOcd),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Driver, bool>>& info) {
+                             return std::string(DriverName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "Thumb" : "Arm");
+                         });
+
+struct CliFault {
+    const char* name;
+    std::vector<std::string> target;
+    std::string sequence;
+    std::string lastLines;
+};
+
+class CorvaneCliFaultTest : public CorvaneCliDriverTest,
+                            public testing::WithParamInterface<std::tuple<Driver, CliFault>> {};
+
+// A target that never halts, or that goes away in the middle of programming, fails the
+// operation with its lines.
+TEST_P(CorvaneCliFaultTest, EndsTheOperationWithItsLines) {
+    auto [driverKind, fault] = GetParam();
+    SimTargetProcess target(fault.target);
+    ASSERT_FALSE(target.Address().empty());
+    std::string output = RunCli(Port(fault.sequence, image) + DriverOption(driverKind, target));
+    EXPECT_THAT(output, testing::EndsWith(fault.lastLines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CorvaneCliFaultTest,
+    testing::Combine(
+        testing::Values(Driver::RemoteBitbang, Driver::OpenOcd),
+        testing::Values(CliFault{"CoreNeverHalts",
+                                 {"--fault", "never-halts"},
+                                 "Erase chip, program and verify",
+                                 "ERROR - Cannot access ARM.\nERROR : Initialization failed!!!\n"
+                                 "Operation failed\nexit 1\n"},
+                        CliFault{"TargetGoneWhileProgramming",
+                                 {"--erase-ms", "300", "--fault", "drop-after=400000"},
+                                 "Erase chip, program and verify",
+                                 "ERROR - Parallel port access.\nOperation failed\nexit 1\n"})),
+    [](const testing::TestParamInfo<std::tuple<Driver, CliFault>>& info) {
+        return std::string(DriverName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    });
+
+TEST_F(CorvaneCliJtagTest, WithoutOpenOcdTheDriverFailsWithItsHint) {
+    std::string output =
+        RunCli(Port("Verify only", image) + " --jtag-driver 'openocd 127.0.0.1:1'");
+    EXPECT_EQ(output, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
+                      "Operation failed\nexit 1\n");
+    EXPECT_THAT(Errors(), HasSubstr("Tcl server at 127.0.0.1:1 "));
 }
 
 TEST_F(CorvaneCliJtagTest, TheOptionOverridesTheEnvironmentWhichOverridesTheSetting) {

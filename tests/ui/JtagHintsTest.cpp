@@ -24,6 +24,8 @@ TEST(JtagHintTest, NamesWhatToCheckForTheDriverInUse) {
           Case{"ERROR - Parallel port access.", "remote_bitbang  host:3335",
                "listens at host:3335,"},
           Case{"ERROR - Parallel port access.", "remote_bitbang", "listens at its address,"},
+          Case{"ERROR - Parallel port access.", "openocd 127.0.0.1:6666",
+               "Tcl server at 127.0.0.1:6666 and a bare TAP"},
           Case{"ERROR - Parallel port access.", "ppdev", "sudo modprobe -r lp", true},
           Case{"ERROR - Parallel port access.", "", "printer driver lp", true},
           Case{"ERROR - Cable not detected.", "ppdev", "pin 8 to pin 10"}}) {

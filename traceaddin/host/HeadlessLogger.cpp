@@ -72,7 +72,8 @@ constexpr int FlushIntervalMs = 50;
 } // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-    LineOutput output(STDOUT_FILENO);
+    // The peer is the target as asked for; with the saved remote name it is left empty.
+    LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, options.remote});
     LoggerHost host([&output](int level, std::string_view module, std::string_view text) {
         output.Write(level, module, text);
     });

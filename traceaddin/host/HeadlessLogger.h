@@ -1,14 +1,17 @@
 #pragma once
 
+#include "LineForms.h"
+
 #include <string>
 
 struct HeadlessOptions {
     std::string remote; // empty: the add-in's saved remote name
     int seconds = 0;    // 0: until SIGINT or SIGTERM
+    LineForm form = LineForm::Text;
+    bool timestamps = false;
 };
 
-// Prints one line per AddLog to standard output (level, a tab, the module name, a tab, the
-// text) until the time is up or the program is asked to stop. The exit status: 0, or 1 when
-// no add-in could be loaded or a trace link could not be opened (with Auto Reconnect on, a
-// link waits for its target instead).
+// Prints one line per AddLog to standard output (LineForms.h) until the time is up or the program
+// is asked to stop. The exit status: 0, or 1 when no add-in could be loaded or a trace link could
+// not be opened (with Auto Reconnect on, a link waits for its target instead).
 int RunHeadless(const HeadlessOptions& options);

@@ -1,13 +1,19 @@
 #include "LineOutput.h"
 
-#include "EscapedText.h"
-
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+std::int64_t ReceivedNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
     for (int tries = 0; busy_.exchange(true, std::memory_order_acquire); ++tries) {
@@ -21,8 +27,9 @@ LineOutput::Guard::Guard(std::atomic<bool>& busy) : busy_(busy) {
 }
 
 void LineOutput::Write(int level, std::string_view module, std::string_view text) {
-    constexpr std::size_t MaxDigits = 11;
-    std::size_t most = MaxDigits + MaxEscapedSize(module.size() + text.size()) + 3;
+    bool timed = options_.timestamps || options_.form == LineForm::Json;
+    LineFields fields{timed ? ReceivedNow() : 0, level, module, text, options_.peer};
+    std::size_t most = MaxLineSize(fields);
     Guard guard(busy_);
     if (used_ + most > buffer_.size()) {
         FlushLocked();
@@ -30,13 +37,8 @@ void LineOutput::Write(int level, std::string_view module, std::string_view text
             buffer_.resize(most);
     }
     char* start = buffer_.data() + used_;
-    char* at = std::to_chars(start, start + MaxDigits, level).ptr;
-    *at++ = '\t';
-    at = WriteEscaped(at, module);
-    *at++ = '\t';
-    at = WriteEscaped(at, text);
-    *at++ = '\n';
-    used_ += static_cast<std::size_t>(at - start);
+    char* end = WriteLine(start, options_.form, fields, options_.timestamps);
+    used_ += static_cast<std::size_t>(end - start);
 }
 
 bool LineOutput::Flush() {

@@ -1,17 +1,26 @@
 #pragma once
 
+#include "LineForms.h"
+
 #include <atomic>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// Log lines written to a file descriptor (standard output) through a buffer of our own: the
-// level in decimal, a tab, the module name, a tab, the text, a line feed; module and text
-// escaped (EscapedText.h), so that each event is one line of three fields. Lines may come from
-// several threads; each is written whole.
+struct LineOutputOptions {
+    LineForm form = LineForm::Text;
+    bool timestamps = false; // the receive time first, in the text form (JSON always has it)
+    std::string peer;        // the target as asked for, JSON's "peer"
+};
+
+// Log lines written to a file descriptor (standard output) through a buffer of our own, one
+// line per event in a form of LineForms.h. Lines may come from several threads; each is
+// written whole.
 class LineOutput {
   public:
-    explicit LineOutput(int fd) : fd_(fd), buffer_(Capacity) {}
+    explicit LineOutput(int fd, LineOutputOptions options = {})
+        : fd_(fd), options_(std::move(options)), buffer_(Capacity) {}
     ~LineOutput() { Flush(); }
     LineOutput(const LineOutput&) = delete;
     LineOutput& operator=(const LineOutput&) = delete;
@@ -42,6 +51,7 @@ class LineOutput {
     static constexpr std::size_t Capacity = 1 << 16;
     mutable std::atomic<bool> busy_{false};
     int fd_;
+    LineOutputOptions options_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;

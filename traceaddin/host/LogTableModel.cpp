@@ -1,12 +1,22 @@
 #include "LogTableModel.h"
 
 #include "EscapedText.h"
+#include "IsoTime.h"
+#include "LevelNames.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
 
+#include <algorithm>
+
 namespace {
+
+// Slices short enough for typing to stay smooth while a filter goes over millions of lines.
+constexpr qint64 ScanSliceMs = 8;
+constexpr LogLineStore::Seq ScanClockEvery = 4096;
 
 QColor LevelColour(int level) {
     switch (level) {
@@ -22,18 +32,21 @@ QColor LevelColour(int level) {
         return QColor(0x00, 0x40, 0xC0);
     case 7: // Console
         return QColor(0x00, 0x80, 0x80);
-    case 10: // the add-in's own lines
+    case AddInLevel:
         return QColor(0x00, 0x80, 0x00);
     default: // Information and the rest
         return {};
     }
 }
 
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Escaped as in the saved and headless lines: a target's control characters neither break
 // the row nor reach the screen raw.
 QString ShownText(std::string_view text) {
-    std::string escaped = Escaped(text);
-    return QString::fromUtf8(escaped.data(), static_cast<qsizetype>(escaped.size()));
+    return FromUtf8(Escaped(text));
 }
 
 QString TimeText(qint64 ms) {
@@ -42,44 +55,73 @@ QString TimeText(qint64 ms) {
 
 } // namespace
 
+LogTableModel::LogTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    scanTimer_.setSingleShot(true);
+    connect(&scanTimer_, &QTimer::timeout, this, &LogTableModel::ScanSlice);
+}
+
 int LogTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(Filtering() ? shown_.size() : store_.Size());
+    return static_cast<int>(Selecting() ? shown_.size() : considered_ - rowsFirst_);
 }
 
 int LogTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-std::size_t LogTableModel::StoreRow(int row) const {
-    return Filtering() ? shown_[static_cast<std::size_t>(row)] : static_cast<std::size_t>(row);
+LogTableModel::Seq LogTableModel::RowSeq(int row) const {
+    return Selecting() ? shown_[static_cast<std::size_t>(row)] : rowsFirst_ + static_cast<Seq>(row);
+}
+
+int LogTableModel::RowOf(Seq seq) const {
+    if (!Selecting())
+        return seq >= rowsFirst_ && seq < considered_ ? static_cast<int>(seq - rowsFirst_) : -1;
+    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
+    return at != shown_.end() && *at == seq ? static_cast<int>(at - shown_.begin()) : -1;
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    std::size_t row = StoreRow(index.row());
-    if (role == Qt::ForegroundRole) {
-        QColor colour = LevelColour(store_.Level(row));
+    Seq seq = RowSeq(index.row());
+    int level = store_.Level(seq);
+    switch (role) {
+    case Qt::ForegroundRole: {
+        QColor colour = LevelColour(level);
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
-    if (role == Qt::FontRole && store_.Level(row) == 5) {
-        QFont bold;
-        bold.setBold(true);
-        return bold;
-    }
-    if (role != Qt::DisplayRole)
+    case Qt::BackgroundRole:
+        return highlight_ && index.column() >= ModuleColumn &&
+                       highlight_->Matches(index.column() == TextColumn
+                                               ? store_.Text(seq)
+                                               : store_.ModuleBytes(store_.ModuleId(seq)))
+                   ? QVariant(QBrush(QColor(0xFF, 0xE0, 0x60)))
+                   : QVariant();
+    case Qt::FontRole:
+        if (level != 5)
+            return {};
+        {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+    case Qt::ToolTipRole:
+        return index.column() == LevelColumn ? tr("Level %1").arg(level) : QVariant();
+    case Qt::DisplayRole:
+        break;
+    default:
         return {};
+    }
     switch (index.column()) {
     case TimeColumn:
-        return TimeText(store_.Received(row));
+        return TimeText(store_.Received(seq));
     case LevelColumn:
-        return store_.Level(row);
+        return QString::fromStdString(LevelText(level));
     case ModuleColumn:
-        return store_.Module(row);
+        return store_.Module(seq);
     default:
-        return ShownText(store_.Text(row));
+        return ShownText(store_.Text(seq));
     }
 }
 
@@ -91,44 +133,146 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LogTableModel::Append(const std::vector<PendingLine>& lines) {
-    if (lines.empty())
-        return;
-    std::size_t first = store_.Size();
     for (const PendingLine& line : lines)
         store_.Append(line.receivedMs, line.level, line.module, line.text);
-    std::vector<std::uint32_t> added;
-    for (std::size_t row = first; row < store_.Size(); ++row)
-        if (!Filtering() || store_.Matches(row, needle_))
-            added.push_back(static_cast<std::uint32_t>(row));
-    if (added.empty())
+    RemoveDroppedRows();
+    ShowNewLines();
+}
+
+void LogTableModel::RemoveDroppedRows() {
+    Seq first = store_.First();
+    if (!Selecting()) {
+        Seq gone = std::min(first, considered_) - std::min(rowsFirst_, considered_);
+        if (gone > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(gone) - 1);
+            rowsFirst_ += gone;
+            endRemoveRows();
+        }
+    } else {
+        auto keep = std::lower_bound(shown_.begin(), shown_.end(), first);
+        if (keep != shown_.begin()) {
+            beginRemoveRows({}, 0, static_cast<int>(keep - shown_.begin()) - 1);
+            shown_.erase(shown_.begin(), keep);
+            endRemoveRows();
+        }
+    }
+    rowsFirst_ = std::max(rowsFirst_, first);
+    considered_ = std::max(considered_, first);
+}
+
+void LogTableModel::ShowNewLines() {
+    Seq limit = ShowLimit();
+    if (Selecting()) {
+        if (!scanning_ && considered_ < limit)
+            ScanSlice();
+        return;
+    }
+    if (considered_ >= limit)
         return;
     int from = rowCount();
-    beginInsertRows({}, from, from + static_cast<int>(added.size()) - 1);
-    if (Filtering())
-        shown_.insert(shown_.end(), added.begin(), added.end());
+    beginInsertRows({}, from, from + static_cast<int>(limit - considered_) - 1);
+    considered_ = limit;
     endInsertRows();
+}
+
+void LogTableModel::ScanSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    Seq limit = ShowLimit();
+    std::vector<Seq> found;
+    Seq seq = considered_;
+    for (; seq < limit; ++seq) {
+        if (filter_.Passes(store_, seq))
+            found.push_back(seq);
+        if ((seq - considered_) % ScanClockEvery == ScanClockEvery - 1 &&
+            clock.elapsed() >= ScanSliceMs) {
+            ++seq;
+            break;
+        }
+    }
+    if (!found.empty()) {
+        int from = rowCount();
+        beginInsertRows({}, from, from + static_cast<int>(found.size()) - 1);
+        shown_.insert(shown_.end(), found.begin(), found.end());
+        endInsertRows();
+    }
+    considered_ = seq;
+    scanning_ = considered_ < limit;
+    if (scanning_)
+        scanTimer_.start(0);
+    emit filterProgress();
 }
 
 void LogTableModel::Clear() {
     beginResetModel();
     store_.Clear();
     shown_.clear();
+    considered_ = rowsFirst_ = pausedAt_ = store_.First();
     endResetModel();
 }
 
-void LogTableModel::SetFilter(const QString& needle) {
+void LogTableModel::SetMaxLines(std::size_t maxLines) {
+    store_.SetMaxLines(maxLines);
+    RemoveDroppedRows();
+}
+
+void LogTableModel::SetFilter(LineFilter filter) {
+    scanTimer_.stop();
     beginResetModel();
-    needle_ = needle;
+    bool wasSelecting = Selecting();
+    filter_ = std::move(filter);
     shown_.clear();
-    if (Filtering())
-        for (std::size_t row = 0; row < store_.Size(); ++row)
-            if (store_.Matches(row, needle_))
-                shown_.push_back(static_cast<std::uint32_t>(row));
+    scanning_ = false;
+    rowsFirst_ = store_.First();
+    // Without a filter the rows come back at once; with one they are found again in slices.
+    if (Selecting() || wasSelecting)
+        considered_ = Selecting() ? store_.First() : ShowLimit();
     endResetModel();
+    ShowNewLines();
+    emit filterProgress();
+}
+
+void LogTableModel::SetPaused(bool paused) {
+    paused_ = paused;
+    pausedAt_ = considered_;
+    ShowNewLines();
+}
+
+std::uint64_t LogTableModel::WaitingLines() const {
+    return store_.End() - std::max(considered_, store_.First());
+}
+
+void LogTableModel::SetHighlight(std::optional<TextTerm> term) {
+    highlight_ = std::move(term);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
+}
+
+bool LogTableModel::RowMatches(Seq seq, const TextTerm& term) const {
+    return term.Matches(store_.Text(seq)) || term.Matches(store_.ModuleBytes(store_.ModuleId(seq)));
+}
+
+int LogTableModel::FindRow(int from, bool backwards, const TextTerm& term) const {
+    int step = backwards ? -1 : 1;
+    for (int row = from + step; row >= 0 && row < rowCount(); row += step)
+        if (RowMatches(RowSeq(row), term))
+            return row;
+    return -1;
+}
+
+std::string LogTableModel::RowLine(int row, LineForm form) const {
+    Seq seq = RowSeq(row);
+    return FormattedLine(form,
+                         {store_.Received(seq),
+                          store_.Level(seq),
+                          store_.ModuleBytes(store_.ModuleId(seq)),
+                          store_.Text(seq),
+                          {}},
+                         true);
 }
 
 QString LogTableModel::RowText(int row) const {
-    std::size_t line = StoreRow(row);
-    return TimeText(store_.Received(line)) + '\t' + QString::number(store_.Level(line)) + '\t' +
-           ShownText(store_.Module(line).toStdString()) + '\t' + ShownText(store_.Text(line));
+    std::string line = RowLine(row, LineForm::Text);
+    line.pop_back();
+    return FromUtf8(line);
 }

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "LineFilter.h"
+#include "LineForms.h"
 #include "LogLineStore.h"
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
+#include <deque>
+#include <optional>
 #include <vector>
 
-// The log lines as a table: time received, level, module, text; one colour per level. A
-// filter shows only the lines whose text or module holds its text.
+// The stored log lines as a table: time received, level (by name), module, text; one colour
+// per level. The viewer's filter (LineFilter) chooses the rows; it is applied in slices of a
+// few milliseconds so that the window never waits for a million lines, and kept up as lines
+// arrive. Paused, the rows stay as they are while lines go on being stored.
 class LogTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     enum Column { TimeColumn, LevelColumn, ModuleColumn, TextColumn, ColumnCount };
+    using Seq = LogLineStore::Seq;
 
     struct PendingLine {
         qint64 receivedMs;
@@ -20,7 +28,7 @@ class LogTableModel : public QAbstractTableModel {
         std::string text;
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit LogTableModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,17 +37,53 @@ class LogTableModel : public QAbstractTableModel {
 
     void Append(const std::vector<PendingLine>& lines);
     void Clear();
-    void SetFilter(const QString& needle);
-    std::size_t TotalLines() const { return store_.Size(); }
-    // The shown row as a line of text: time, level, module and text separated by tabs, module
-    // and text escaped (EscapedText.h).
+    void SetMaxLines(std::size_t maxLines);
+    void SetFilter(LineFilter filter);
+    const LineFilter& Filter() const { return filter_; }
+    // Whether the filter is still being applied to the stored lines.
+    bool Filtering() const { return scanning_; }
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Lines stored while paused that the rows do not show yet.
+    std::uint64_t WaitingLines() const;
+    // Cells holding a match of term get a highlight; nothing: none.
+    void SetHighlight(std::optional<TextTerm> term);
+
+    // Every line received since the start, dropped and cleared ones included.
+    std::uint64_t TotalLines() const { return store_.End(); }
+    const LogLineStore& Store() const { return store_; }
+    Seq RowSeq(int row) const;
+    // The row that shows seq, or -1.
+    int RowOf(Seq seq) const;
+    // The next row after from (before it when backwards) whose text or module matches term;
+    // -1 when there is none.
+    int FindRow(int from, bool backwards, const TextTerm& term) const;
+    // The row as one line in form, with its receive time (LineForms.h).
+    std::string RowLine(int row, LineForm form) const;
     QString RowText(int row) const;
 
+  signals:
+    // After a slice of applying the filter, and when it is done.
+    void filterProgress();
+
   private:
-    std::size_t StoreRow(int row) const;
-    bool Filtering() const { return !needle_.isEmpty(); }
+    bool Selecting() const { return filter_.Active(); }
+    Seq ShowLimit() const { return paused_ ? std::max(pausedAt_, store_.First()) : store_.End(); }
+    void RemoveDroppedRows();
+    void ShowNewLines();
+    void ScanSlice();
+    bool RowMatches(Seq seq, const TextTerm& term) const;
 
     LogLineStore store_;
-    QString needle_;
-    std::vector<std::uint32_t> shown_; // store rows, while filtering
+    LineFilter filter_;
+    std::optional<TextTerm> highlight_;
+    // Lines before considered_ have been put in the rows (or left out by the filter). Without
+    // a filter the rows are the lines from rowsFirst_ to considered_; with one, shown_.
+    Seq considered_ = 0;
+    Seq rowsFirst_ = 0;
+    std::deque<Seq> shown_;
+    bool paused_ = false;
+    Seq pausedAt_ = 0;
+    bool scanning_ = false;
+    QTimer scanTimer_;
 };

@@ -59,9 +59,14 @@ LoggerWindow::LoggerWindow(const QString& remote, QWidget* parent)
     resize(900, 600);
 
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        model_.SetFilter(text);
-        UpdateStatus();
+        LineFilter filter;
+        std::string error;
+        if (!text.isEmpty())
+            filter.Include(
+                *TextTerm::Make(text.toStdString(), TextTerm::Kind::Substring, false, error));
+        model_.SetFilter(std::move(filter));
     });
+    connect(&model_, &LogTableModel::filterProgress, this, &LoggerWindow::UpdateStatus);
     BuildMenus();
     clock_.start();
     connect(&drainTimer_, &QTimer::timeout, this, &LoggerWindow::TakePendingLines);
@@ -175,8 +180,12 @@ void LoggerWindow::UpdateStatus() {
                                  1000.0 / static_cast<double>(span)
                            : 0.0;
     QString count = tr("%L1 lines, %L2 lines/s").arg(model_.TotalLines()).arg(rate, 0, 'f', 0);
-    if (!filter_->text().isEmpty())
+    if (model_.Filter().Active())
         count += tr(", %L1 shown").arg(model_.rowCount());
+    if (model_.Store().Dropped() > 0)
+        count += tr(", %L1 oldest dropped (limit %L2)")
+                     .arg(model_.Store().Dropped())
+                     .arg(model_.Store().MaxLines());
     countLabel_->setText(count);
     QStringList links;
     for (auto& addIn : host_.AddIns())

@@ -17,7 +17,10 @@ constexpr const char* Description =
     "Shows the log lines of the add-ins registered for this user (ZeltoTrace: the\n"
     "trace lines of a target's WLAN driver). In a window by default; with --headless\n"
     "one line per log event on standard output: the level, a tab, the module name,\n"
-    "a tab, the text.";
+    "a tab, the text (--timestamps: the time first; --format json: JSON lines).";
+
+// The table counts its rows in an int.
+constexpr qlonglong MaxLines = std::numeric_limits<int>::max();
 
 // QTimer counts milliseconds in an int.
 constexpr int MaxSeconds = std::numeric_limits<int>::max() / 1000;
@@ -36,6 +39,16 @@ void AddOptions(QCommandLineParser& parser) {
          QString("With --headless: end after N seconds, at most %1 (default: at Ctrl-C).")
              .arg(MaxSeconds),
          "N"},
+        {"max-lines",
+         QString("In the window: keep at most N lines, the oldest going first (default %1).")
+             .arg(LogLineStore::DefaultMaxLines),
+         "N"},
+        {"timestamps", "With --headless: begin each line with the time it was received (ISO "
+                       "8601, UTC, milliseconds)."},
+        {"format",
+         "With --headless: text (the default: fields separated by tabs) or json (one object "
+         "per line: time, level, level_name, module, text, peer).",
+         "FORMAT", "text"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
@@ -98,6 +111,22 @@ int main(int argc, char** argv) {
                      MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;
     }
+    bool maxLinesGood = true;
+    qlonglong maxLines = parser.isSet("max-lines")
+                             ? parser.value("max-lines").toLongLong(&maxLinesGood)
+                             : static_cast<qlonglong>(LogLineStore::DefaultMaxLines);
+    if (!maxLinesGood || maxLines < 1 || maxLines > MaxLines) {
+        std::fprintf(stderr,
+                     "zelto-logger: --max-lines needs a whole number from 1 to %lld, not \"%s\"\n",
+                     MaxLines, qPrintable(parser.value("max-lines")));
+        return 2;
+    }
+    QString format = parser.value("format");
+    if (format != "text" && format != "json") {
+        std::fprintf(stderr, "zelto-logger: --format is text or json, not \"%s\"\n",
+                     qPrintable(format));
+        return 2;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
                      qPrintable(parser.positionalArguments().first()));
@@ -119,8 +148,11 @@ int main(int argc, char** argv) {
                                                 ? std::make_unique<QCoreApplication>(argc, argv)
                                                 : std::make_unique<QApplication>(argc, argv);
     if (headless)
-        return RunHeadless({parser.value("open").toStdString(), seconds});
+        return RunHeadless({parser.value("open").toStdString(), seconds,
+                            format == "json" ? LineForm::Json : LineForm::Text,
+                            parser.isSet("timestamps")});
     LoggerWindow loggerWindow(parser.value("open"));
+    loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
     loggerWindow.show();
     return QApplication::exec();
 }

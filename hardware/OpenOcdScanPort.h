@@ -1,0 +1,81 @@
+#pragma once
+
+#include "JtagScanPort.h"
+#include "OpenOcdTclLink.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The TAP of the first (and only) JTAG tap a running OpenOCD declares, driven through its Tcl
+// server: OpenOCD set up with the adapter and a bare TAP, no target, so that nothing but
+// these scans reaches the core. Every Tcl irscan, drscan and runtest is one queue flush for
+// OpenOCD, which on a USB adapter is a round trip; only svf batches. So scans that read
+// nothing are held back until a scan must answer (or Flush), and a long stretch of them goes
+// out as one SVF file played through the same connection. OpenOCD's player resets the TAP
+// first: each file therefore begins with the last scan-chain select and instruction, and the
+// next Tcl DR scan is preceded by the instruction again. The files are written in a folder of
+// this machine, so OpenOCD must run here too. Scans are at most 64 bits long, the instruction
+// register 4 bits.
+class OpenOcdScanPort : public JtagScanPort {
+  public:
+    explicit OpenOcdScanPort(std::string address);
+    ~OpenOcdScanPort() override;
+
+    // 1, or -1 when no OpenOCD answers at the address or it declares no TAP. The index is not
+    // used: OpenOCD's configuration names the adapter.
+    int Open(int index) override;
+    int Start() override;
+    int Stop() override;
+
+    void ScanIR(std::uint32_t instruction, bool toIdle) override;
+    void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override;
+    void IdleClock() override;
+    void ScanSelection(std::uint32_t instruction, int count, std::uint32_t value) override;
+    void BeginCaptureGroup() override;
+    void EndCaptureGroup() override;
+    void Flush() override;
+    bool Failed() const override { return failed_; }
+
+    // Held-back scans at least this long go out as one SVF file.
+    static constexpr std::size_t kSvfStretch = 3;
+
+  private:
+    enum class Kind { Ir, Dr, Idle };
+    struct Scan {
+        Kind kind;
+        int bits = 0;
+        std::uint64_t value = 0;
+        bool toIdle = true;
+        std::uint32_t* out = nullptr;
+        bool selects = false;
+    };
+    // What the TAP holds after the scans sent so far, and what a reset takes from it.
+    struct TapContext {
+        std::optional<Scan> selection;
+        std::uint32_t selectionInstruction = 0;
+        std::optional<std::uint32_t> instruction;
+        bool instructionLost = false;
+    };
+
+    void Queue(const Scan& scan);
+    void Send();
+    std::string StretchCommands(const std::vector<Scan>& stretch, TapContext& context);
+    std::string TclCommand(const Scan& scan, TapContext& context) const;
+    std::string SvfFile(const std::vector<Scan>& stretch, const TapContext& context);
+    static void Advance(const Scan& scan, TapContext& context);
+    bool Deliver(const std::string& reply, const std::vector<Scan>& scans);
+    void RemoveFolder();
+
+    std::string address_;
+    OpenOcdTclLink link_;
+    std::string tap_;
+    std::filesystem::path folder_;
+    int svfFiles_ = 0;
+    std::vector<Scan> queue_;
+    TapContext sent_;
+    bool groupOpen_ = false;
+    bool failed_ = false;
+};

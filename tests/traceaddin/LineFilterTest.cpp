@@ -1,0 +1,117 @@
+// The viewer's filter: levels, modules, include and exclude terms as substrings or regular
+// expressions, with and without case, and all of them together.
+#include "LineFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TextTerm Term(const std::string& pattern, TextTerm::Kind kind = TextTerm::Kind::Substring,
+              bool matchCase = false) {
+    std::string error;
+    std::optional<TextTerm> term = TextTerm::Make(pattern, kind, matchCase, error);
+    EXPECT_TRUE(term) << error;
+    return *term;
+}
+
+constexpr auto Regex = TextTerm::Kind::RegularExpression;
+
+// Which of the store's lines (by their texts) pass the filter.
+std::vector<std::string> Passing(const LineFilter& filter) {
+    LogLineStore store;
+    store.Append(0, 10, "", "Hello");
+    store.Append(0, 2, "RX Data", "frame received rssi -48");
+    store.Append(0, 4, "Scan Manager", "scan failed: RX timeout");
+    store.Append(0, 3, "TX Data", "queue full");
+    store.Append(0, 2, "Scan Manager", "scan complete: 14 BSS");
+    std::vector<std::string> passing;
+    for (auto seq = store.First(); seq < store.End(); ++seq)
+        if (filter.Passes(store, seq))
+            passing.emplace_back(store.Text(seq));
+    return passing;
+}
+
+} // namespace
+
+TEST(LineFilter, EachKindAndTheirCombination) {
+    struct Case {
+        const char* what;
+        std::function<void(LineFilter&)> set;
+        std::vector<std::string> passing;
+    };
+    const std::string hello = "Hello", frame = "frame received rssi -48",
+                      failed = "scan failed: RX timeout", full = "queue full",
+                      complete = "scan complete: 14 BSS";
+    const std::vector<Case> cases = {
+        {"nothing set", [](LineFilter&) {}, {hello, frame, failed, full, complete}},
+        {"levels hidden",
+         [](LineFilter& f) {
+             f.HideLevel(2);
+             f.HideLevel(10);
+         },
+         {failed, full}},
+        {"module hidden",
+         [](LineFilter& f) { f.HideModule("Scan Manager"); },
+         {hello, frame, full}},
+        {"substring, any case, also in the module name",
+         [](LineFilter& f) { f.Include(Term("rx")); },
+         {frame, failed}},
+        {"substring with case: none",
+         [](LineFilter& f) { f.Include(Term("hello", {}, true)); },
+         {}},
+        {"substring with case", [](LineFilter& f) { f.Include(Term("Hello", {}, true)); }, {hello}},
+        {"regular expression",
+         [](LineFilter& f) { f.Include(Term(R"(rssi -\d+|\d+ BSS)", Regex)); },
+         {frame, complete}},
+        {"regular expression with case",
+         [](LineFilter& f) { f.Include(Term("^s", Regex, true)); },
+         {failed, complete}},
+        {"two include terms: either",
+         [](LineFilter& f) {
+             f.Include(Term("queue"));
+             f.Include(Term("hello"));
+         },
+         {hello, full}},
+        {"exclude terms",
+         [](LineFilter& f) {
+             f.Exclude(Term("scan"));
+             f.Exclude(Term("DATA", {}, false));
+         },
+         {hello}},
+        {"everything together",
+         [](LineFilter& f) {
+             f.HideLevel(10);
+             f.HideModule("TX Data");
+             f.Include(Term("a"));
+             f.Exclude(Term("fail"));
+         },
+         {frame, complete}},
+    };
+    for (const Case& c : cases) {
+        LineFilter filter;
+        c.set(filter);
+        EXPECT_EQ(Passing(filter), c.passing) << c.what;
+        EXPECT_EQ(filter.Active(), c.passing.size() != 5) << c.what;
+    }
+}
+
+TEST(TextTerm, AnInvalidExpressionIsRefusedWithItsReason) {
+    std::string error;
+    EXPECT_FALSE(TextTerm::Make("scan (", Regex, false, error));
+    EXPECT_NE(error.find("position"), std::string::npos) << error;
+    // As a substring the same text is fine.
+    EXPECT_TRUE(TextTerm::Make("scan (", TextTerm::Kind::Substring, false, error));
+}
+
+using Match = std::pair<std::size_t, std::size_t>;
+
+TEST(TextTerm, FindsWhereTheMatchIsAndCopesWithBytesThatAreNotUtf8) {
+    EXPECT_EQ(Term("BSS").Find("scan complete: 14 bss"), Match(18, 3));
+    EXPECT_EQ(Term(R"(\d+)", Regex).Find("ch 36 done"), Match(3, 2));
+    EXPECT_FALSE(Term("x").Find("abc"));
+    EXPECT_TRUE(Term("done").Matches("bad \xff\xfe byte, done"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "LogLineStore.h"
+#include "TextTerm.h"
+
+#include <bitset>
+#include <set>
+#include <string>
+#include <vector>
+
+// What the viewer shows of the stored lines, independent of the filters sent to the target:
+// levels and modules to hide, and text terms. A line shows when its level and module are not
+// hidden, no exclude term matches its text or module name, and, when there are include terms,
+// one of them does.
+class LineFilter {
+  public:
+    void HideLevel(int level) { hiddenLevels_.set(LevelBit(level)); }
+    void HideModule(const std::string& module) { hiddenModules_.insert(module); }
+    void Include(TextTerm term) { include_.push_back(std::move(term)); }
+    void Exclude(TextTerm term) { exclude_.push_back(std::move(term)); }
+
+    bool Active() const;
+    bool LevelHidden(int level) const { return hiddenLevels_.test(LevelBit(level)); }
+    bool ModuleHidden(const std::string& module) const { return hiddenModules_.count(module) > 0; }
+    bool Passes(const LogLineStore& store, LogLineStore::Seq seq) const;
+
+  private:
+    // Levels are a target's severity byte or the add-in's 10; anything else shares the last bit.
+    static constexpr std::size_t LevelBits = 257;
+    static std::size_t LevelBit(int level) {
+        return level >= 0 && level < static_cast<int>(LevelBits) ? static_cast<std::size_t>(level)
+                                                                 : LevelBits - 1;
+    }
+    // What the terms and the hidden set say about a module name, worked out once per module.
+    struct ModuleVerdict {
+        bool hidden;
+        bool excluded;
+        bool included;
+    };
+    const ModuleVerdict& Verdict(const LogLineStore& store, std::size_t module) const;
+
+    std::bitset<LevelBits> hiddenLevels_;
+    std::set<std::string> hiddenModules_;
+    std::vector<TextTerm> include_;
+    std::vector<TextTerm> exclude_;
+    mutable std::vector<ModuleVerdict> verdicts_;
+};

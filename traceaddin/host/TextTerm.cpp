@@ -1,0 +1,64 @@
+#include "TextTerm.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+struct TextTerm::Compiled {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* match = nullptr;
+    ~Compiled() {
+        pcre2_match_data_free(match);
+        pcre2_code_free(code);
+    }
+};
+
+std::optional<TextTerm> TextTerm::Make(const std::string& pattern, Kind kind, bool matchCase,
+                                       std::string& error) {
+    if (kind == Kind::Substring && matchCase)
+        return TextTerm(pattern);
+    // Lines are matched as they are stored; a target's text is not always valid UTF-8, so the
+    // check is left out (PCRE2_MATCH_INVALID_UTF matches what is valid and skips the rest).
+    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (kind == Kind::Substring)
+        options |= PCRE2_LITERAL;
+    if (!matchCase)
+        options |= PCRE2_CASELESS;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    auto compiled = std::make_shared<Compiled>();
+    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   options, &code, &offset, nullptr);
+    if (!compiled->code) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(code, message, sizeof message);
+        error = reinterpret_cast<const char*>(message) + std::string(" at position ") +
+                std::to_string(offset);
+        return std::nullopt;
+    }
+    // Without JIT (an unusual build of the library) the interpreter still gives the answer.
+    pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+    compiled->match = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    return TextTerm(std::move(compiled));
+}
+
+bool TextTerm::Matches(std::string_view text) const {
+    if (!compiled_)
+        return text.find(literal_) != std::string_view::npos;
+    return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                       0, compiled_->match, nullptr) >= 0;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TextTerm::Find(std::string_view text) const {
+    if (!compiled_) {
+        std::size_t at = text.find(literal_);
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        return std::pair(at, literal_.size());
+    }
+    if (pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                    compiled_->match, nullptr) < 0)
+        return std::nullopt;
+    PCRE2_SIZE* range = pcre2_get_ovector_pointer(compiled_->match);
+    return std::pair(static_cast<std::size_t>(range[0]),
+                     static_cast<std::size_t>(range[1] - range[0]));
+}
