@@ -27,11 +27,12 @@ for target in "${targets[@]}"; do
     log="$scratch/$target.log"
     result=clean
     start=$EPOCHREALTIME
-    (cd "$scratch/$target" && "$build/fuzz/$target" -max_total_time="$seconds" \
-        -print_final_stats=1 "$scratch/$target" "$top/fuzz/corpus/$target") >"$log" 2>&1 ||
+    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$scratch/$target." "$scratch/$target" "$top/fuzz/corpus/$target" \
+        >"$log" 2>&1 ||
         { result="FAILED (see $log)"; status=1; }
     elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
-    runs=$(sed -n 's/^stat::number_of_executed_runs: *//p' "$log" | tail -1)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     runs=${runs:-0}
     rate=$(awk -v r="$runs" -v t="$elapsed" 'BEGIN { printf "%.0f", r / t }')
     printf '%-22s %12s %12s %s\n' "$target" "$runs" "$rate" "$result"

@@ -57,8 +57,10 @@ std::string ValueOf(std::string_view line) {
 
 IniFile IniFile::Parse(std::string_view text) {
     // Some editors save a byte-order mark; it would hide the first section. None is written.
+    // An editor that took an earlier mark for text adds its own in front: all are skipped, so
+    // that the text written reads back as it was.
     constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(Utf8ByteOrderMark))
+    while (text.starts_with(Utf8ByteOrderMark))
         text.remove_prefix(Utf8ByteOrderMark.size());
     IniFile file;
     while (!text.empty()) {

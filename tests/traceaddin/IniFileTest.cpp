@@ -29,12 +29,15 @@ TEST(IniFile, ListsSectionsInFileOrderWithExactNames) {
               (std::vector<std::string>{" spaced ", "b]x"}));
 }
 
-TEST(IniFile, ReadsPastAByteOrderMarkAndWritesNone) {
+TEST(IniFile, ReadsPastByteOrderMarksAndWritesNone) {
     const std::string text = "[First]\nModuleFlag=1\n[Second]\n";
-    IniFile file = IniFile::Parse("\xEF\xBB\xBF" + text);
-    EXPECT_EQ(file.SectionNames(), (std::vector<std::string>{"First", "Second"}));
-    EXPECT_EQ(file.Value("First", "ModuleFlag"), "1");
-    EXPECT_EQ(file.Text(), text);
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string& marks : {mark, mark + mark}) {
+        IniFile file = IniFile::Parse(marks + text);
+        EXPECT_EQ(file.SectionNames(), (std::vector<std::string>{"First", "Second"}));
+        EXPECT_EQ(file.Value("First", "ModuleFlag"), "1");
+        EXPECT_EQ(file.Text(), text);
+    }
 }
 
 struct ValueCase {
