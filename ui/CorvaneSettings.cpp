@@ -1,6 +1,7 @@
 #include "CorvaneSettings.h"
 
 #include "CRegistryKey.h"
+#include "InstalledDataFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,7 @@ bool WriteManualCs0(std::uint32_t number) {
 
 std::string InstallFolder() {
     std::string folder = ReadSettingText(InstallDirValue);
-    return folder.empty() ? std::string(TALVIX_DATA_DIR) : folder;
+    return folder.empty() ? InstalledDataFolder() : folder;
 }
 
 std::vector<std::string> ExtraSerialPortPaths() {

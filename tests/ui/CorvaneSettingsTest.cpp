@@ -5,18 +5,32 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-// Every test gets its own settings folder, never the user's.
+// Every test gets its own settings folder and data folders, never the user's or the system's.
 class CorvaneSettings : public ::testing::Test {
   protected:
     void SetUp() override {
         QString folder = QString::fromStdString(dir_.Path().string());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+        setenv("XDG_DATA_HOME", dir_.File("user").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir_.File("local") + ":" + dir_.File("system")).c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DATA_DIRS");
+    }
+
+    // A data folder under the test's folder, with a configuration in it.
+    std::string DataFolder(const std::string& base) {
+        std::filesystem::create_directories(dir_.Path() / base / "corvane" / "Data");
+        WriteWholeFile(dir_.File(base + "/corvane/Data/Corvane.xml"), "<FlashUpdate/>");
+        return dir_.File(base + "/corvane");
     }
 
     std::string StoreFile() const { return dir_.File("Talvix/Corvane.conf"); }
@@ -98,6 +112,20 @@ TEST_F(CorvaneSettings, TheInstallFolderComesFromTheStoreAsAnInstallerWritesIt) 
 TEST_F(CorvaneSettings, AnEmptyInstallFolderMeansTheInstalledDataFolder) {
     WriteStore("[General]\nInstall Dir=\n");
     EXPECT_EQ(InstallFolder(), TALVIX_DATA_DIR);
+}
+
+TEST_F(CorvaneSettings, TheInstalledDataFolderIsTheFirstDataFolderWithAConfiguration) {
+    EXPECT_EQ(InstallFolder(), TALVIX_DATA_DIR);
+    std::string system = DataFolder("system");
+    EXPECT_EQ(InstallFolder(), system);
+    std::string local = DataFolder("local");
+    EXPECT_EQ(InstallFolder(), local);
+    std::filesystem::create_directories(dir_.Path() / "user" / "corvane" / "Data");
+    EXPECT_EQ(InstallFolder(), local) << "a user folder without a configuration is passed over";
+    std::string user = DataFolder("user");
+    EXPECT_EQ(InstallFolder(), user);
+    setenv("XDG_DATA_HOME", "relative/path", 1);
+    EXPECT_EQ(InstallFolder(), local) << "a relative XDG folder is ignored";
 }
 
 TEST_F(CorvaneSettings, AKeyOutsideTheStoresShapeNeverOpens) {
