@@ -99,8 +99,8 @@ bool ParseSimBoardCommandLine(const std::vector<std::string>& arguments, SimBoar
     RawOptions raw;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            (name == "--version" ? options.version : options.help) = true;
             return true;
         }
         if (name == "--pace") {
@@ -143,5 +143,6 @@ const char* SimBoardUsage() {
            "      bad-indicator:OP[@N] the answer starts with 0x02 instead of 0x04\n"
            "      short:OP[@N]         the answer lacks its last byte\n"
            "      hangup-after:N       the line is closed when a command follows the Nth\n"
-           "  --help                 this text\n";
+           "  --help                 this text\n"
+           "  --version              the program's version\n";
 }

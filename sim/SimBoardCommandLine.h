@@ -11,6 +11,7 @@ struct SimBoardOptions {
     std::string linkPath;
     std::string dumpPath;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments (without the program name); false with a reason on a usage error.

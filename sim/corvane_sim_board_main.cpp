@@ -75,5 +75,9 @@ int main(int argc, char** argv) {
         std::fputs(SimBoardUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("corvane-sim-board %s\n", TALVIX_VERSION);
+        return 0;
+    }
     return Serve(options);
 }

@@ -70,12 +70,13 @@ int RunTrellonCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    QCommandLineOption version("version", "Show the version and exit.");
     QCommandLineOption form("form", "Output form: single, double, norvik or data.", "FORM",
                             "single");
     QCommandLineOption noCount("no-packets-count", "Leave out the #define PACKETS_COUNT line.");
     QCommandLineOption noRemarks("no-remarks", "Leave out the script's remarks.");
     QCommandLineOption output("o", "Save the result to FILE instead of standard output.", "FILE");
-    parser.addOptions({help, form, noCount, noRemarks, output});
+    parser.addOptions({help, version, form, noCount, noRemarks, output});
     parser.addPositionalArgument("SCRIPT.bts", "The binary Bluetooth script to transform.");
 
     QStringList args;
@@ -85,6 +86,10 @@ int RunTrellonCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         return UsageError(parser, err, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(HelpText(parser).constData(), out);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fprintf(out, "trellon-cli %s\n", TALVIX_VERSION);
         return 0;
     }
     std::optional<OutputForm> chosen = ParseForm(parser.value(form));

@@ -109,8 +109,8 @@ bool ParseSimTargetCommandLine(const std::vector<std::string>& arguments, SimTar
     bool portGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            (name == "--version" ? options.version : options.help) = true;
             return true;
         }
         if (name == "--thumb" || name == "--map-all") {
@@ -171,6 +171,7 @@ const char* SimTargetUsage() {
            "      never-halts        the core ignores halt requests and watchpoints\n"
            "      drop-after=N       each connection is closed after N bytes\n"
            "  --help               this text\n"
+           "  --version            the program's version\n"
            "\n"
            "Memory: flash from 0 (two x8 chips on a 16-bit bus), RAM at 0x00800000-0x008FFFFF,\n"
            "registers at 0xFFFFF800-0xFFFFFBFF; a data access anywhere else aborts.\n";

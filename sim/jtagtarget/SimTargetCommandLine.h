@@ -31,6 +31,7 @@ struct SimTargetOptions {
     std::string loadHex, dumpHex, busLog;
     SimTargetFaults faults;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments (without the program name); false with a reason on a usage error.

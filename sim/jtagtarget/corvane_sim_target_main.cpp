@@ -70,5 +70,9 @@ int main(int argc, char** argv) {
         std::fputs(SimTargetUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("corvane-sim-target %s\n", TALVIX_VERSION);
+        return 0;
+    }
     return Serve(options);
 }

@@ -69,8 +69,8 @@ bool ParseTargetOptions(const std::vector<std::string>& arguments, TargetOptions
                         std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            (name == "--version" ? options.version : options.help) = true;
             return true;
         }
         if (bool* flag = name == "--loop"               ? &options.loopScript
@@ -130,5 +130,6 @@ const char* TargetUsage() {
            "  --fault-after-ms N    the fault after N ms of the connection instead\n"
            "  --fault-times N       misbehave on the first N connections only, then serve\n"
            "                        whole frames (default: on every connection)\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "  --version             the program's version\n";
 }

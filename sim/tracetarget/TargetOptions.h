@@ -32,6 +32,7 @@ struct TargetOptions {
     unsigned long faultAfterMs = 0; // when nonzero, the fault comes after this time instead
     unsigned long faultTimes = 0;   // connections that get the fault, the first ones; 0: all
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments (without the program name); false with a reason on a usage error.

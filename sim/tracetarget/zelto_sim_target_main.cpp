@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
         std::fputs(TargetUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("zelto-sim-target %s\n", TALVIX_VERSION);
+        return 0;
+    }
     TraceLineSource source(options.lineLength);
     if (!options.scriptPath.empty() &&
         !source.LoadScript(options.scriptPath, options.loopScript, error)) {
