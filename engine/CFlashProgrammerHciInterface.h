@@ -111,6 +111,8 @@ class CFlashProgrammerHciInterface {
     std::uint16_t deviceType = 0;
     std::string scriptText;
     std::string lastErrorText;
+    // The name of the JTAG cable the next OpenJtag uses; empty for the default.
+    std::string jtagCable;
 
   private:
     using BlockSender =

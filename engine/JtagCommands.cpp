@@ -32,6 +32,13 @@ constexpr std::size_t kMaxReadWords = (255 + 3 + 3) / 4;
 // An open that fails after the port was had releases it again, so that the next operation or
 // another program can have it.
 bool CFlashProgrammerHciInterface::OpenJtag(int index) {
+    const JtagCable* cable = FindJtagCable(jtagCable);
+    if (!cable) {
+        Bridge().AddMessage("ERROR - Parallel port access.");
+        Bridge().AddDetail(FormatText("unknown JTAG cable \"%s\"", jtagCable.c_str()));
+        return false;
+    }
+    jtagPort.SetCable(*cable);
     int opened = jtag.Open(index);
     if (opened == -2)
         Bridge().AddMessage("ERROR - Cable not detected.");

@@ -71,6 +71,7 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed();
         return;
     }
+    jtagCable = parameters.jtagCable;
     if (!OpenPort(parameters.portSelection, parameters.serialDevice)) {
         Bridge().AddMessage("ERROR : Initialization failed!!!");
         EndFailed();

@@ -14,6 +14,7 @@
 
 #include "CJTAGPort.h"
 #include "CTalvixPort.h"
+#include "JtagCables.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
 #include "JtagHints.h"
@@ -59,6 +60,11 @@ constexpr const char* kDescription =
     "far end of OpenOCD's remote_bitbang protocol, such as corvane-sim-target, or\n"
     "\"openocd HOST:PORT\": any adapter through a running OpenOCD's Tcl server (OpenOCD on\n"
     "this machine, configured with the adapter and a bare TAP, no target; see the README).\n"
+    "The cable on the parallel port is --jtag-cable, else the setting \"JTAG Cable\": default\n"
+    "(TDI pin 2, TCK 3, TMS 4, TDO 13, pin 8 looped back to pin 10), wiggler (TMS pin 3,\n"
+    "TCK 4, TDI 5, TDO 11, nSRST pin 2 and nTRST pin 6 high, buffer power pin 9) or dlc5\n"
+    "(Parallel Cable III style: TDI pin 2, TCK 3, TMS 4, TDO 13, pin 6 high). Cables without\n"
+    "the loop-back wire cannot be detected.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the operation at its next safe point; the flash may\n"
     "then be partly written.\n"
@@ -222,13 +228,15 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                               "analysers).",
                               "FILE");
     QCommandLineOption jtagDriver("jtag-driver",
-                                  "Reach the JTAG cable's port through DRIVER: ppdev, direct, or "
-                                  "\"remote_bitbang ADDRESS\".",
+                                  "Reach the JTAG cable's port through DRIVER: ppdev, direct, "
+                                  "\"remote_bitbang ADDRESS\", or \"openocd HOST:PORT\".",
                                   "DRIVER");
+    QCommandLineOption jtagCable(
+        "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
     parser.addOptions({help, config, list, listPorts, port, type, sequence, hex, manual, scriptOut,
-                       hciLog, jtagDriver, yes, no});
+                       hciLog, jtagDriver, jtagCable, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -331,6 +339,12 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
             static_cast<std::uint16_t>(PortType::Jtag) &&
         !driverError.empty())
         return UsageError(parser, err, driverError);
+
+    options.parameters.jtagCable = ChosenJtagCable(parser.value(jtagCable).toStdString());
+    if (!FindJtagCable(options.parameters.jtagCable))
+        return UsageError(parser, err,
+                          "unknown JTAG cable \"" + options.parameters.jtagCable +
+                              "\"; the cables are " + kJtagCableHelp);
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
