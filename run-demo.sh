@@ -84,6 +84,19 @@ show "The image's first words as the core reads them" \
     "srec_cat samples/firmware.hex -intel -crop 0 0x20 -byte-swap 2 -o - -binary | od -An -tx4 -v | xargs | tee $out/image-words.txt"
 show "OpenOCD and the image agree" \
     "[ \"\$(sed 's/^0x00000000: //' $out/mdw.txt | xargs)\" = \"\$(cat $out/image-words.txt)\" ] && echo same words"
+
+# The same target through OpenOCD as the adapter layer: a bare TAP (no target, so nothing
+# polls the core) and its Tcl server on a free loopback port, which it names in its log.
+sed -e '/^target create/,$d' -e 's/^tcl_port disabled/bindto 127.0.0.1\ntcl_port 0/' \
+    "$out/sim-arm7.cfg" > "$out/bare-tap.cfg"
+openocd -f "$out/bare-tap.cfg" > "$out/openocd.log" 2>&1 &
+openocd=$!
+for _ in $(seq 50); do grep -q 'for tcl connections' "$out/openocd.log" && break; sleep 0.1; done
+tcl=$(sed -n 's/.*Listening on port \([0-9]*\) for tcl connections.*/\1/p' "$out/openocd.log")
+show "Erasing, programming and verifying the simulated JTAG target through OpenOCD" \
+    "$corvane --port jtag:1 --jtag-driver \"openocd 127.0.0.1:$tcl\" --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex"
+kill -TERM $openocd
+wait $openocd || true
 kill -TERM $target
 wait $target
 cd ..
