@@ -22,7 +22,7 @@ int CJTAGPort::Open(int index) {
         return -1;
     portAccess_.EnableBatching();
     baseAddress_ = kBaseAddresses[index];
-    signals_ = cable_->signals;
+    signals_ = cable_->wiring;
     resolved_ = false;
     if (!ValidateCable(signals_, baseAddress_))
         return 0;

@@ -9,7 +9,7 @@
 // control registers while it is powered and after.
 struct JtagCable {
     const char* name;
-    CableSignals signals;
+    CableSignals wiring;
     std::uint32_t powerOnData;
     std::uint32_t powerOnControl;
     std::uint32_t powerOffData;
