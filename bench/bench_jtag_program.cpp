@@ -93,7 +93,7 @@ bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
         long flushes = server.FlushCount();
         long long edges = relay.Edges();
         ok = steps[i]();
-        engine.jtag.Flush();
+        engine.jtag->Flush();
         costs[i] = {server.FlushCount() - flushes, relay.Edges() - edges};
     }
     engine.ClosePort();

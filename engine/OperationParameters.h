@@ -17,6 +17,8 @@ struct OperationParameters {
     std::string serialDevice;
     // The JTAG cable on the parallel port, by name (see JtagCables.h); empty for the default.
     std::string jtagCable;
+    // The TCK frequency an SVF file is written for, in Hz: its waits are counted in its clocks.
+    double svfFrequency = 1e6;
     std::uint8_t sequenceIndex = 0;
     FlashType flashType;
 };
