@@ -99,6 +99,25 @@ kill -TERM $openocd
 wait $openocd || true
 kill -TERM $target
 wait $target
+
+# The same operation as an SVF file for a JTAG player, written for a 10 kHz TCK, and OpenOCD's
+# player running it against a fresh target whose erases take their time in TCK clocks at that
+# rate; the flash the target leaves behind holds the sample.
+show "The operation written as an SVF file" \
+    "$corvane --port svf --svf-out $out/firmware.svf --svf-frequency 10000 --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex && grep -c TDO $out/firmware.svf"
+../build/sim/corvane-sim-target --port 0 --tck-hz 10000 --erase-ms 500 --program-edges 2 \
+    --dump-hex "$out/svf-flash.hex" > "$out/target.txt" &
+target=$!
+for _ in $(seq 50); do grep -q remote_bitbang "$out/target.txt" 2>/dev/null && break; sleep 0.1; done
+address=$(sed -n 's/^remote_bitbang //p' "$out/target.txt")
+sed -e "s/^remote_bitbang port .*/remote_bitbang port ${address##*:}/" -e 's/^tcl_port 0/tcl_port disabled/' \
+    "$out/bare-tap.cfg" > "$out/player.cfg"
+show "OpenOCD plays the SVF file against the simulated target" \
+    "openocd -f $out/player.cfg -c init -c 'svf $out/firmware.svf -quiet' -c shutdown 2>&1 | grep 'svf file'"
+kill -TERM $target
+wait $target
+show "The flash the SVF file programmed holds the sample firmware" \
+    "srec_cat $out/svf-flash.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
 cd ..
 
 # ZeltoTrace: the simulated trace target and zelto-logger without a window. The add-in's
