@@ -23,7 +23,7 @@ constexpr qint64 RateWindowMs = 1000;
 
 } // namespace
 
-LoggerWindow::LoggerWindow(const QString& remote, QWidget* parent)
+LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters, QWidget* parent)
     : QMainWindow(parent), host_([this](int level, std::string_view module, std::string_view text) {
           pending_.Add(level, module, text);
       }) {
@@ -71,7 +71,7 @@ LoggerWindow::LoggerWindow(const QString& remote, QWidget* parent)
     clock_.start();
     connect(&drainTimer_, &QTimer::timeout, this, &LoggerWindow::TakePendingLines);
     drainTimer_.start(DrainIntervalMs);
-    LoadAddIns();
+    LoadAddIns(filters);
     if (!remote.isEmpty())
         OpenLink(remote);
     UpdateStatus();
@@ -115,19 +115,22 @@ void LoggerWindow::BuildMenus() {
     addIn->addAction(tr("C&lose Trace Link"), this, &LoggerWindow::CloseLinks);
 }
 
-void LoggerWindow::LoadAddIns() {
+void LoggerWindow::LoadAddIns(const RunFilterLists& filters) {
     std::vector<std::string> problems;
     host_.LoadRegistered(problems);
     if (host_.AddIns().empty())
         problems.push_back("No add-in is registered. Register one with: zelto-logger --register "
                            "/path/to/libzeltotrace.so");
+    host_.Start();
+    std::string error;
+    if (!host_.SetRunFilters(filters, error))
+        problems.push_back(error);
     if (!problems.empty()) {
         QStringList lines;
         for (const std::string& problem : problems)
             lines << QString::fromStdString(problem);
         QMessageBox::warning(this, windowTitle(), lines.join('\n'));
     }
-    host_.Start();
 }
 
 void LoggerWindow::ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call,

@@ -20,8 +20,10 @@ class QTableView;
 class LoggerWindow : public QMainWindow {
     Q_OBJECT
   public:
-    // remote: opened at start through the add-ins' link extension when not empty.
-    explicit LoggerWindow(const QString& remote, QWidget* parent = nullptr);
+    // remote: opened at start through the add-ins' link extension when not empty; filters: the
+    // run's filters (checked lists, FilterLists.h).
+    explicit LoggerWindow(const QString& remote, const RunFilterLists& filters = {},
+                          QWidget* parent = nullptr);
     ~LoggerWindow() override;
 
     LogTableModel& Model() { return model_; }
@@ -37,7 +39,7 @@ class LoggerWindow : public QMainWindow {
 
   private:
     void BuildMenus();
-    void LoadAddIns();
+    void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);
     void CloseLinks();

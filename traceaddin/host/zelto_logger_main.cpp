@@ -1,7 +1,9 @@
 #include "AddInRegistry.h"
 #include "DialogProgramStart.h"
+#include "FilterLists.h"
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
+#include "ZeltoSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,6 +51,15 @@ void AddOptions(QCommandLineParser& parser) {
          "With --headless: text (the default: fields separated by tabs) or json (one object "
          "per line: time, level, level_name, module, text, peer).",
          "FORMAT", "text"},
+        {"severities",
+         "Severities sent to the target for this run, not saved: all, or names and numbers "
+         "separated by commas (Error,Warning,3; also Debug RX, Debug TX, Debug Control, OMBRA "
+         "Record).",
+         "LIST"},
+        {"modules",
+         "Modules sent to the target for this run, not saved: all, or names and numbers 0 to "
+         "48 separated by commas (\"RX Data,7\").",
+         "LIST"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
@@ -82,6 +93,24 @@ std::optional<int> RunRegistryOptions(const QCommandLineParser& parser) {
         return 0;
     }
     return std::nullopt;
+}
+
+// The lists of --severities and --modules, checked here so that a slip ends the program before
+// any window or link opens.
+std::optional<RunFilterLists> RunFilters(const QCommandLineParser& parser) {
+    RunFilterLists lists{parser.value("severities").toStdString(),
+                         parser.value("modules").toStdString()};
+    std::string flags(FilterFlagCount, '0');
+    std::string error;
+    if (parser.isSet("severities") && !ApplySeverityList(flags, lists.severities, error)) {
+        std::fprintf(stderr, "zelto-logger: --severities: %s (see --help)\n", error.c_str());
+        return std::nullopt;
+    }
+    if (parser.isSet("modules") && !ApplyModuleList(flags, lists.modules, error)) {
+        std::fprintf(stderr, "zelto-logger: --modules: %s (see --help)\n", error.c_str());
+        return std::nullopt;
+    }
+    return lists;
 }
 
 } // namespace
@@ -127,6 +156,9 @@ int main(int argc, char** argv) {
                      qPrintable(format));
         return 2;
     }
+    std::optional<RunFilterLists> filters = RunFilters(parser);
+    if (!filters)
+        return 2;
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
                      qPrintable(parser.positionalArguments().first()));
@@ -150,8 +182,8 @@ int main(int argc, char** argv) {
     if (headless)
         return RunHeadless({parser.value("open").toStdString(), seconds,
                             format == "json" ? LineForm::Json : LineForm::Text,
-                            parser.isSet("timestamps")});
-    LoggerWindow loggerWindow(parser.value("open"));
+                            parser.isSet("timestamps"), *filters});
+    LoggerWindow loggerWindow(parser.value("open"), *filters);
     loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
     loggerWindow.show();
     return QApplication::exec();
