@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
@@ -21,18 +25,20 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 class LoggerWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    // Each test's own store, with the add-in registered and every severity let through.
-    void PrepareStore(const TempDir& dir) {
+    // Each test's own store, with the add-in registered and every severity let through (or
+    // the severities given).
+    void PrepareStore(const TempDir& dir, const std::string& severities = "11111111111") {
         QString folder = QString::fromStdString(dir.Path().string());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
         std::filesystem::create_directories(dir.Path() / "Talvix");
         WriteWholeFile(dir.File("Talvix/libzeltotrace.conf"),
-                       "[Zelto%20IP]\nSeverity%20Table=11111111111\n");
+                       "[Zelto%20IP]\nSeverity%20Table=" + severities + "\n");
         std::string error;
         QVERIFY2(RegisterAddInLibrary(ZELTOTRACE_LIBRARY, false, error), error.c_str());
     }
@@ -49,6 +55,20 @@ class LoggerWindowTest : public QObject {
         LineFilter filter;
         filter.Include(*TextTerm::Make(text, TextTerm::Kind::Substring, false, error));
         return filter;
+    }
+
+    // The window with Lines() only, not the add-in's greeting.
+    static void ShowOnlyLines(LoggerWindow& window) {
+        window.TakePendingLines();
+        window.Model().Clear();
+        window.Model().Append(Lines());
+    }
+
+    static QString StatusText(LoggerWindow& window) {
+        QStringList texts;
+        for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(' ');
     }
 
     static QStringList Texts(const LogTableModel& model) {
@@ -172,7 +192,8 @@ class LoggerWindowTest : public QObject {
                                      QRegularExpression("^[0-9,.]+ lines, [0-9,.]+ lines/s$"));
         QVERIFY(counted);
 
-        window.FilterBox().setText("beacon");
+        window.Filters().ShowBox().setText("beacon");
+        QTRY_VERIFY(window.Model().Filter().Active() && !window.Model().Filtering());
         int shown = window.Model().rowCount();
         QVERIFY(shown > 0 && static_cast<std::size_t>(shown) < window.Model().TotalLines());
         QVERIFY(window.SaveLines(QString::fromStdString(dir.File("saved.txt"))));
@@ -180,6 +201,110 @@ class LoggerWindowTest : public QObject {
         QVERIFY(std::count(saved.begin(), saved.end(), '\n') >= shown);
         QVERIFY(saved.find("beacon") != std::string::npos);
         window.close();
+    }
+
+    void windowFiltersByTermsLevelsAndModulesAsTheUserSetsThem() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        FilterBar& bar = window.Filters();
+        struct Step {
+            std::function<void()> change;
+            QStringList texts;
+        };
+        const std::vector<Step> steps = {
+            {[&] { bar.ShowBox().setText("rx \"queue full\""); },
+             {"frame received", "scan failed: rx timeout", "queue full"}},
+            {[&] { bar.HideBox().setText("timeout"); }, {"frame received", "queue full"}},
+            {[&] { bar.SetModuleShown("TX Data", false); }, {"frame received"}},
+            {[&] { bar.SetModuleShown("TX Data", true); }, {"frame received", "queue full"}},
+            {[&] {
+                 bar.HideBox().clear();
+                 bar.ShowBox().setText("^(s|q)");
+                 bar.RegexBox().setChecked(true);
+             },
+             {"scan failed: rx timeout", "queue full"}},
+            {[&] {
+                 for (QAction* level : bar.LevelMenu().actions())
+                     level->setChecked(level->text() != "Error (4)");
+             },
+             {"queue full"}},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            QTRY_COMPARE(Texts(window.Model()), step.texts);
+        }
+        // An invalid expression leaves the last filter in force and says why.
+        bar.ShowBox().setText("scan (");
+        QTRY_VERIFY(window.statusBar()->currentMessage().contains("regular expression"));
+        QCOMPARE(Texts(window.Model()), QStringList({"queue full"}));
+        window.close();
+    }
+
+    void windowCopiesFindsAndPauses() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        window.show();
+        ShowOnlyLines(window);
+        window.Table().selectRow(1);
+        window.Table().selectionModel()->select(
+            window.Model().index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.Table().setFocus();
+        QTest::keySequence(&window.Table(), QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "1970-01-01T00:00:01.000Z\t2\tRX Data\tframe received\n"
+                 "1970-01-01T00:00:03.000Z\t3\tTX Data\tqueue full\n");
+
+        window.Table().clearSelection();
+        window.Table().setCurrentIndex({});
+        window.Find().Box().setText("data");
+        window.FindNext(false);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        window.FindNext(false);
+        QCOMPARE(window.Table().currentIndex().row(), 3);
+        window.FindNext(true);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        QVERIFY(window.Model()
+                    .index(1, LogTableModel::ModuleColumn)
+                    .data(Qt::BackgroundRole)
+                    .isValid());
+
+        window.PauseAction().trigger();
+        window.Model().Append({{4000, 2, "Report", "late"}});
+        window.TakePendingLines();
+        QCOMPARE(window.Model().rowCount(), 4);
+        QVERIFY(StatusText(window).contains("paused, 1 lines waiting"));
+        window.PauseAction().trigger();
+        QCOMPARE(window.Model().rowCount(), 5);
+        window.close();
+    }
+
+    // Every severity off in the saved filters: the bar says so, its button opens the setup
+    // dialog, and once severities are on there the bar goes.
+    void firstUseBarLeadsToTheSetupDialog() {
+        TempDir dir;
+        PrepareStore(dir, "00000000000");
+        LoggerWindow window("");
+        window.show();
+        QVERIFY(window.FirstUseBar().isVisible());
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            dialog->findChild<QPushButton*>("setAllSeverities")->click();
+            dialog->close();
+        });
+        window.FirstUseBar().findChild<QPushButton*>("firstUseSetup")->click();
+        QVERIFY(!window.FirstUseBar().isVisible());
+        window.close();
+
+        TempDir on;
+        PrepareStore(on);
+        LoggerWindow usual("");
+        usual.show();
+        QVERIFY(!usual.FirstUseBar().isVisible());
+        usual.close();
     }
 
     // Quit while the target floods: the window closes within a second and stops taking lines.
