@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -174,9 +175,16 @@ class LoggerWindowTest : public QObject {
         TraceTargetProcess target(dir.Path().string(), {"--rate", "400"});
         QVERIFY(target.Port() != 0);
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        QVERIFY(window.StartLogFile(QString::fromStdString(dir.File("continuous.log"))));
         window.resize(600, 300);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.Model().TotalLines() > 100, 10000);
+        // The log file holds every line taken so far, each as it was taken.
+        window.TakePendingLines();
+        std::string logged = ReadWholeFile(dir.File("continuous.log"));
+        QCOMPARE(std::size_t(std::count(logged.begin(), logged.end(), '\n')),
+                 std::size_t(window.Model().TotalLines()));
+        QCOMPARE(logged.substr(logged.find('\t'), 11), std::string("\t10\t\tHello\n"));
         QCOMPARE(window.Model().index(0, LogTableModel::TextColumn).data().toString(), "Hello");
         QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toString(), "Init");
         QScrollBar* scroll = window.Table().verticalScrollBar();
@@ -278,6 +286,52 @@ class LoggerWindowTest : public QObject {
         QVERIFY(StatusText(window).contains("paused, 1 lines waiting"));
         window.PauseAction().trigger();
         QCOMPARE(window.Model().rowCount(), 5);
+        window.close();
+    }
+
+    // Saved in either form and opened again, the shown lines come back as they were; lnav reads
+    // the text form's time, level and module with the format shipped for it.
+    void windowSavesAndOpensLogsInBothFormsAndLnavReadsThem() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.Model().Append({{1'772'357'400'125, 5, "HAL TX", "ring\tstall \\ \x1b[0m"}});
+        QStringList shown;
+        for (int row = 0; row < window.Model().rowCount(); ++row)
+            shown << window.Model().RowText(row);
+        for (LineForm form : {LineForm::Text, LineForm::Json}) {
+            QString path = QString::fromStdString(dir.File("saved.log"));
+            QVERIFY(window.SaveLines(path, form));
+            LoggerWindow opened("");
+            opened.TakePendingLines();
+            QVERIFY(opened.OpenSavedLog(path));
+            QStringList again;
+            for (int row = 0; row < opened.Model().rowCount(); ++row)
+                again << opened.Model().RowText(row);
+            QCOMPARE(again, shown);
+            opened.close();
+        }
+
+        QVERIFY(window.SaveLines(QString::fromStdString(dir.File("saved.log"))));
+        std::filesystem::create_directories(dir.Path() / "lnav/formats/zelto-logger");
+        std::filesystem::copy_file(ZELTO_LNAV_FORMAT,
+                                   dir.Path() / "lnav/formats/zelto-logger/zelto_log.json");
+        QProcess lnav;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(dir.Path().string()));
+        lnav.setProcessEnvironment(environment);
+        lnav.start("lnav", {"-n", "-I", QString::fromStdString(dir.File("lnav")), "-c",
+                            ";SELECT log_time, log_level, module, log_body FROM zelto_log",
+                            QString::fromStdString(dir.File("saved.log"))});
+        QVERIFY2(lnav.waitForFinished(30000), "lnav did not end");
+        QString table = QString::fromUtf8(lnav.readAllStandardOutput());
+        // lnav shows UTC times without the zone; a failed query still ends with status 0.
+        for (const char* row : {"1970-01-01 00:00:01.000 info      RX Data",
+                                "1970-01-01 00:00:02.000 error     Scan Manager",
+                                "1970-01-01 00:00:03.000 warning   TX Data",
+                                "2026-03-01 09:30:00.125 fatal     HAL TX"})
+            QVERIFY2(table.contains(row), qPrintable(table + lnav.readAllStandardError()));
         window.close();
     }
 

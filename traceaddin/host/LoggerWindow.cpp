@@ -1,11 +1,13 @@
 #include "LoggerWindow.h"
 
 #include "SafeFileWriter.h"
+#include "SavedLogReader.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -113,6 +115,7 @@ QFrame* LoggerWindow::BuildFirstUseBar(QWidget* parent) {
 
 void LoggerWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open..."), QKeySequence::Open, this, &LoggerWindow::Open);
     file->addAction(tr("&Save As..."), QKeySequence::SaveAs, this, &LoggerWindow::SaveAs);
     file->addAction(tr("&Clear"), QKeySequence(Qt::CTRL | Qt::Key_L), this, &LoggerWindow::Clear);
     file->addSeparator();
@@ -283,7 +286,12 @@ void LoggerWindow::Clear() {
 void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
-    model_.Append(pending_.Take());
+    std::vector<LogTableModel::PendingLine> lines = pending_.Take();
+    QString error;
+    if (!log_.Write(lines, error))
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Writing the log file failed, it is closed: %1").arg(error));
+    model_.Append(lines);
     if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();
@@ -341,6 +349,40 @@ void LoggerWindow::SaveAs() {
         SaveLines(path, chosen == json || path.endsWith(".jsonl") || path.endsWith(".json")
                             ? LineForm::Json
                             : LineForm::Text);
+}
+
+void LoggerWindow::Open() {
+    QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Log"), QString(), tr("Logs (*.log *.txt *.jsonl *.json);;All files (*)"));
+    if (!path.isEmpty())
+        OpenSavedLog(path);
+}
+
+bool LoggerWindow::OpenSavedLog(const QString& path) {
+    SavedLog log;
+    QString error;
+    if (!ReadSavedLog(path, log, error)) {
+        QMessageBox::warning(this, windowTitle(), tr("%1 cannot be read: %2").arg(path, error));
+        return false;
+    }
+    Clear();
+    model_.Append(log.lines);
+    if (log.unreadable > 0)
+        statusBar()->showMessage(
+            tr("%L1 lines of %2 are not log lines and were left out").arg(log.unreadable).arg(path),
+            MessageMs);
+    setWindowTitle(tr("%1 - zelto-logger").arg(QFileInfo(path).fileName()));
+    UpdateStatus();
+    return true;
+}
+
+bool LoggerWindow::StartLogFile(const QString& path) {
+    QString error;
+    if (log_.Open(path, error))
+        return true;
+    QMessageBox::warning(this, windowTitle(),
+                         tr("The log file %1 cannot be opened: %2").arg(path, error));
+    return false;
 }
 
 void LoggerWindow::closeEvent(QCloseEvent* event) {

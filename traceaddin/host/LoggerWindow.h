@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContinuousLog.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "LogTableModel.h"
@@ -37,6 +38,11 @@ class LoggerWindow : public QMainWindow {
     QAction& PauseAction() { return *pause_; }
     // The bar saying that every severity is off, with its button to the setup dialog.
     QFrame& FirstUseBar() { return *firstUse_; }
+    // Writes every line from now on to path as well; false with a message box on failure.
+    bool StartLogFile(const QString& path);
+    // Shows the lines of a saved log (SavedLogReader.h) instead of those shown so far; false
+    // with a message box when it cannot be read.
+    bool OpenSavedLog(const QString& path);
     // Moves the lines received so far into the table (the window does it ten times a second).
     void TakePendingLines();
     // Writes the shown lines to path in form; false with a message box on failure.
@@ -61,11 +67,13 @@ class LoggerWindow : public QMainWindow {
     void RunSetup();
     void ApplyFilter();
     void SaveAs();
+    void Open();
     void Clear();
     void UpdateStatus();
 
     LogTableModel model_;
     PendingLines pending_;
+    ContinuousLog log_;
     LoggerHost host_;
     LogTableView* table_ = nullptr;
     FilterBar* filterBar_ = nullptr;

@@ -3,6 +3,7 @@
 #include "FilterLists.h"
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
+#include "ViewerSettings.h"
 #include "ZeltoSettings.h"
 
 #include <QApplication>
@@ -42,9 +43,14 @@ void AddOptions(QCommandLineParser& parser) {
              .arg(MaxSeconds),
          "N"},
         {"max-lines",
-         QString("In the window: keep at most N lines, the oldest going first (default %1).")
+         QString("In the window: keep at most N lines, the oldest going first (default %1, or "
+                 "\"Max Lines\" in ~/.config/Talvix/zelto-logger.conf).")
              .arg(LogLineStore::DefaultMaxLines),
          "N"},
+        {"log-file",
+         "In the window: also append every line to PATH as it arrives (the text form with "
+         "the time; default: \"Log File\" in ~/.config/Talvix/zelto-logger.conf).",
+         "PATH"},
         {"timestamps", "With --headless: begin each line with the time it was received (ISO "
                        "8601, UTC, milliseconds)."},
         {"format",
@@ -64,6 +70,8 @@ void AddOptions(QCommandLineParser& parser) {
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
     });
+    parser.addPositionalArgument("FILE", "A saved log to show in the window (text or JSON lines).",
+                                 "[FILE]");
 }
 
 void ListAddIns() {
@@ -140,10 +148,11 @@ int main(int argc, char** argv) {
                      MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;
     }
+    ViewerSettings settings = LoadViewerSettings();
     bool maxLinesGood = true;
     qlonglong maxLines = parser.isSet("max-lines")
                              ? parser.value("max-lines").toLongLong(&maxLinesGood)
-                             : static_cast<qlonglong>(LogLineStore::DefaultMaxLines);
+                             : static_cast<qlonglong>(settings.maxLines);
     if (!maxLinesGood || maxLines < 1 || maxLines > MaxLines) {
         std::fprintf(stderr,
                      "zelto-logger: --max-lines needs a whole number from 1 to %lld, not \"%s\"\n",
@@ -159,9 +168,11 @@ int main(int argc, char** argv) {
     std::optional<RunFilterLists> filters = RunFilters(parser);
     if (!filters)
         return 2;
-    if (!parser.positionalArguments().isEmpty()) {
+    bool headless = parser.isSet("headless");
+    if (parser.positionalArguments().size() > 1 ||
+        (headless && !parser.positionalArguments().isEmpty())) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
-                     qPrintable(parser.positionalArguments().first()));
+                     qPrintable(parser.positionalArguments().last()));
         return 2;
     }
 
@@ -169,7 +180,6 @@ int main(int argc, char** argv) {
     // registering or listing needs none.
     if (std::optional<int> status = RunRegistryOptions(parser))
         return *status;
-    bool headless = parser.isSet("headless");
     if (!headless && !WindowCanOpen(argc, argv)) {
         std::fprintf(stderr, "zelto-logger: no display to open the window on (DISPLAY is not set); "
                              "run it on a desktop, or with --headless to print the log lines on "
@@ -185,6 +195,11 @@ int main(int argc, char** argv) {
                             parser.isSet("timestamps"), *filters});
     LoggerWindow loggerWindow(parser.value("open"), *filters);
     loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
+    QString logFile = parser.isSet("log-file") ? parser.value("log-file") : settings.logFile;
+    if (!logFile.isEmpty())
+        loggerWindow.StartLogFile(logFile);
+    if (!parser.positionalArguments().isEmpty())
+        loggerWindow.OpenSavedLog(parser.positionalArguments().first());
     loggerWindow.show();
     return QApplication::exec();
 }
