@@ -301,10 +301,11 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
 TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
     ASSERT_EQ(Run({"--help"}), 0);
     std::string help = Out();
-    EXPECT_EQ(help.rfind(std::string("Usage: ") + ZELTO_LOGGER_PATH + " [options]\n", 0), 0u)
+    EXPECT_EQ(help.rfind(std::string("Usage: ") + ZELTO_LOGGER_PATH + " [options] [FILE]\n", 0), 0u)
         << help;
     for (const char* option :
-         {"--headless", "--open", "--seconds", "--register", "--unregister", "--list"})
+         {"--headless", "--open", "--seconds", "--timestamps", "--format", "--severities",
+          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)
