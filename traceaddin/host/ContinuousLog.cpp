@@ -19,13 +19,15 @@ bool ContinuousLog::Open(const QString& path, QString& error) {
     return fd_ >= 0;
 }
 
-bool ContinuousLog::Write(const std::vector<LogTableModel::PendingLine>& lines, QString& error) {
-    if (fd_ < 0 || lines.empty())
+bool ContinuousLog::Write(const LineBatch& lines, QString& error) {
+    if (fd_ < 0 || lines.Empty())
         return true;
     std::string batch;
-    for (const LogTableModel::PendingLine& line : lines)
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        LineBatch::Line line = lines[i];
         batch += FormattedLine(LineForm::Text,
                                {line.receivedMs, line.level, line.module, line.text, {}}, true);
+    }
     for (std::size_t written = 0; written < batch.size();) {
         ssize_t n = write(fd_, batch.data() + written, batch.size() - written);
         if (n < 0 && errno == EINTR)

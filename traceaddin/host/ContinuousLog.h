@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogTableModel.h"
+#include "LineBatch.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ class ContinuousLog {
     bool Open(const QString& path, QString& error);
     bool IsOpen() const { return fd_ >= 0; }
     // False with error once a write failed; the log is closed then.
-    bool Write(const std::vector<LogTableModel::PendingLine>& lines, QString& error);
+    bool Write(const LineBatch& lines, QString& error);
 
   private:
     int fd_ = -1;

@@ -132,11 +132,20 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
     return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
-void LogTableModel::Append(const std::vector<PendingLine>& lines) {
-    for (const PendingLine& line : lines)
+void LogTableModel::Append(const LineBatch& lines) {
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        LineBatch::Line line = lines[i];
         store_.Append(line.receivedMs, line.level, line.module, line.text);
+    }
     RemoveDroppedRows();
     ShowNewLines();
+}
+
+void LogTableModel::Append(const std::vector<PendingLine>& lines) {
+    LineBatch batch;
+    for (const PendingLine& line : lines)
+        batch.Add(line.receivedMs, line.level, line.module, line.text);
+    Append(batch);
 }
 
 void LogTableModel::RemoveDroppedRows() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineBatch.h"
 #include "LineFilter.h"
 #include "LineForms.h"
 #include "LogLineStore.h"
@@ -35,6 +36,7 @@ class LogTableModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    void Append(const LineBatch& lines);
     void Append(const std::vector<PendingLine>& lines);
     void Clear();
     void SetMaxLines(std::size_t maxLines);

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int DrainIntervalMs = 100;
+// Each drain adds its rows in one go; short enough for a flood's batch to stay small.
+constexpr int DrainIntervalMs = 50;
 constexpr qint64 RateWindowMs = 1000;
 constexpr int MessageMs = 5000;
 
@@ -286,7 +287,7 @@ void LoggerWindow::Clear() {
 void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
-    std::vector<LogTableModel::PendingLine> lines = pending_.Take();
+    LineBatch lines = pending_.Take();
     QString error;
     if (!log_.Write(lines, error))
         QMessageBox::warning(this, windowTitle(),

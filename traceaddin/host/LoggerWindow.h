@@ -43,7 +43,7 @@ class LoggerWindow : public QMainWindow {
     // Shows the lines of a saved log (SavedLogReader.h) instead of those shown so far; false
     // with a message box when it cannot be read.
     bool OpenSavedLog(const QString& path);
-    // Moves the lines received so far into the table (the window does it ten times a second).
+    // Moves the lines received so far into the table (the window does it twenty times a second).
     void TakePendingLines();
     // Writes the shown lines to path in form; false with a message box on failure.
     bool SaveLines(const QString& path, LineForm form = LineForm::Text);
