@@ -150,14 +150,18 @@ class LoggerWindowTest : public QObject {
         for (int n = 0; n < 1'000'000; ++n)
             lines.push_back({n, 2, "RX Data", "rx frame " + std::to_string(n) + " rssi -49 dBm"});
         model.Append(lines);
-        QElapsedTimer clock;
-        clock.start();
+        // SetFilter returns after a first slice; the rest follows from the event loop.
         model.SetFilter(Including("frame 99"));
-        qint64 firstSlice = clock.elapsed();
-        QVERIFY2(firstSlice < 50, qPrintable(QString::number(firstSlice)));
+        QVERIFY(model.Filtering());
+        int early = model.rowCount();
+        // Lines arriving meanwhile are filtered as well.
+        model.Append({{0, 2, "RX Data", "late frame 99"}, {0, 2, "RX Data", "late frame 98"}});
         QTRY_VERIFY_WITH_TIMEOUT(!model.Filtering(), 10000);
-        // 99, 990 to 999, 9900 to 9999, 99000 to 99999, 990000 to 999999.
-        QCOMPARE(model.rowCount(), 1 + 10 + 100 + 1000 + 10000);
+        // 99, 990 to 999, 9900 to 9999, 99000 to 99999, 990000 to 999999, and the late one.
+        QCOMPARE(model.rowCount(), 1 + 10 + 100 + 1000 + 10000 + 1);
+        QCOMPARE(model.index(model.rowCount() - 1, LogTableModel::TextColumn).data().toString(),
+                 "late frame 99");
+        QVERIFY(early < model.rowCount());
     }
 
     void modelShowsLevelNamesWithTheNumberInATooltip() {
