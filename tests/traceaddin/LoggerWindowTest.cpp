@@ -467,7 +467,27 @@ class LoggerWindowTest : public QObject {
                                               QString::fromStdString(dir.Path().string()));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(window.grab().save(folder + "/zeltotrace-logger.png"));
+        // Only the scans and the state changes, without the background scan; the first
+        // "CONNECTED" found and highlighted.
+        window.Filters().ShowBox().setText("scan SME");
+        window.Filters().HideBox().setText("background");
+        QTRY_VERIFY(window.Model().Filter().Active() && !window.Model().Filtering());
+        QVERIFY(window.Model().rowCount() > 0 &&
+                static_cast<std::uint64_t>(window.Model().rowCount()) < lines);
+        window.Find().Box().setText("CONNECTED");
+        window.FindNext(false);
+        QVERIFY(window.Table().currentIndex().isValid());
+        QVERIFY(window.grab().save(folder + "/zeltotrace-logger-filter.png"));
         window.close();
+
+        TempDir off;
+        PrepareStore(off, "00000000000");
+        LoggerWindow firstUse("");
+        firstUse.resize(960, 300);
+        firstUse.show();
+        QVERIFY(firstUse.FirstUseBar().isVisible());
+        QVERIFY(firstUse.grab().save(folder + "/zeltotrace-first-use.png"));
+        firstUse.close();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -57,9 +58,9 @@ FilterBar::FilterBar(std::function<QStringList()> moduleNames, QWidget* parent)
     modules_ = new QMenu(this);
     FillLevelMenu();
     connect(modules_, &QMenu::aboutToShow, this, &FilterBar::FillModuleMenu);
-    for (QWidget* widget : std::initializer_list<QWidget*>{show_, hide_, regex_, matchCase_,
-                                                           MenuButton(tr("&Levels"), levels_),
-                                                           MenuButton(tr("&Modules"), modules_)})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             Label(tr("&Show:"), show_), show_, Label(tr("&Hide:"), hide_), hide_, regex_,
+             matchCase_, MenuButton(tr("&Levels"), levels_), MenuButton(tr("&Modules"), modules_)})
         layout->addWidget(widget);
     for (QCheckBox* box : {regex_, matchCase_})
         connect(box, &QCheckBox::toggled, this, [this] { Changed(0); });
@@ -75,6 +76,12 @@ QLineEdit* FilterBar::TermBox(const QString& placeholder) {
     box->setClearButtonEnabled(true);
     connect(box, &QLineEdit::textChanged, this, [this] { Changed(TypingSettleMs); });
     return box;
+}
+
+QLabel* FilterBar::Label(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, this);
+    label->setBuddy(buddy);
+    return label;
 }
 
 QToolButton* FilterBar::MenuButton(const QString& text, QMenu* menu) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -39,6 +40,7 @@ class FilterBar : public QWidget {
 
   private:
     QLineEdit* TermBox(const QString& placeholder);
+    QLabel* Label(const QString& text, QWidget* buddy);
     QToolButton* MenuButton(const QString& text, QMenu* menu);
     void FillLevelMenu();
     void FillModuleMenu();

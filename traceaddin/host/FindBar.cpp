@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -18,8 +19,10 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     previous->setText(tr("Previous"));
     auto* next = new QToolButton(this);
     next->setText(tr("Next"));
+    auto* label = new QLabel(tr("Fi&nd:"), this);
+    label->setBuddy(box_);
     for (QWidget* widget :
-         std::initializer_list<QWidget*>{box_, regex_, matchCase_, previous, next})
+         std::initializer_list<QWidget*>{label, box_, regex_, matchCase_, previous, next})
         layout->addWidget(widget);
     connect(box_, &QLineEdit::returnPressed, this,
             [this] { emit findRequested(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
