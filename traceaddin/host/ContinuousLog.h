@@ -18,7 +18,6 @@ class ContinuousLog {
 
     // False with error when path cannot be opened for appending.
     bool Open(const QString& path, QString& error);
-    bool IsOpen() const { return fd_ >= 0; }
     // False with error once a write failed; the log is closed then.
     bool Write(const LineBatch& lines, QString& error);
 

@@ -74,13 +74,6 @@ LogTableModel::Seq LogTableModel::RowSeq(int row) const {
     return Selecting() ? shown_[static_cast<std::size_t>(row)] : rowsFirst_ + static_cast<Seq>(row);
 }
 
-int LogTableModel::RowOf(Seq seq) const {
-    if (!Selecting())
-        return seq >= rowsFirst_ && seq < considered_ ? static_cast<int>(seq - rowsFirst_) : -1;
-    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
-    return at != shown_.end() && *at == seq ? static_cast<int>(at - shown_.begin()) : -1;
-}
-
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};

@@ -55,8 +55,6 @@ class LogTableModel : public QAbstractTableModel {
     std::uint64_t TotalLines() const { return store_.End(); }
     const LogLineStore& Store() const { return store_; }
     Seq RowSeq(int row) const;
-    // The row that shows seq, or -1.
-    int RowOf(Seq seq) const;
     // The next row after from (before it when backwards) whose text or module matches term;
     // -1 when there is none.
     int FindRow(int from, bool backwards, const TextTerm& term) const;

@@ -49,18 +49,3 @@ bool TextTerm::Matches(std::string_view text) const {
     return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                        0, compiled_->match, nullptr) >= 0;
 }
-
-std::optional<std::pair<std::size_t, std::size_t>> TextTerm::Find(std::string_view text) const {
-    if (!compiled_) {
-        auto at = std::search(text.begin(), text.end(), *searcher_);
-        if (at == text.end())
-            return std::nullopt;
-        return std::pair(static_cast<std::size_t>(at - text.begin()), literal_->size());
-    }
-    if (pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                    compiled_->match, nullptr) < 0)
-        return std::nullopt;
-    PCRE2_SIZE* range = pcre2_get_ovector_pointer(compiled_->match);
-    return std::pair(static_cast<std::size_t>(range[0]),
-                     static_cast<std::size_t>(range[1] - range[0]));
-}

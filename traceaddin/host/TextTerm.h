@@ -22,8 +22,6 @@ class TextTerm {
                                         std::string& error);
 
     bool Matches(std::string_view text) const;
-    // Where the first match in text starts and how long it is; nothing without a match.
-    std::optional<std::pair<std::size_t, std::size_t>> Find(std::string_view text) const;
 
   private:
     struct Compiled;
