@@ -103,6 +103,8 @@ show "Registering the ZeltoTrace add-in for the logger" \
     "$logger --headless --register build/traceaddin/libzeltotrace.so --list"
 show "Three seconds of trace lines from the simulated target (level, module, text)" \
     "$logger --headless --open 127.0.0.1:$port --seconds 3"
+show "Three seconds as JSON lines for a log pipeline, Warning and Error only for this run" \
+    "$logger --headless --open 127.0.0.1:$port --seconds 3 --format json --severities Warning,Error | jq -r '[.time, .level_name, .module, .text] | @tsv'"
 show "What the target received: the greeting, the filters and the goodbye" \
     "grep -E '^(command|filters)' $out/target.log | cut -c1-100"
 kill -TERM $target
