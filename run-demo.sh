@@ -84,8 +84,40 @@ show "The image's first words as the core reads them" \
     "srec_cat samples/firmware.hex -intel -crop 0 0x20 -byte-swap 2 -o - -binary | od -An -tx4 -v | xargs | tee $out/image-words.txt"
 show "OpenOCD and the image agree" \
     "[ \"\$(sed 's/^0x00000000: //' $out/mdw.txt | xargs)\" = \"\$(cat $out/image-words.txt)\" ] && echo same words"
+
+# The same target through OpenOCD as the adapter layer: a bare TAP (no target, so nothing
+# polls the core) and its Tcl server on a free loopback port, which it names in its log.
+sed -e '/^target create/,$d' -e 's/^tcl_port disabled/bindto 127.0.0.1\ntcl_port 0/' \
+    "$out/sim-arm7.cfg" > "$out/bare-tap.cfg"
+openocd -f "$out/bare-tap.cfg" > "$out/openocd.log" 2>&1 &
+openocd=$!
+for _ in $(seq 50); do grep -q 'for tcl connections' "$out/openocd.log" && break; sleep 0.1; done
+tcl=$(sed -n 's/.*Listening on port \([0-9]*\) for tcl connections.*/\1/p' "$out/openocd.log")
+show "Erasing, programming and verifying the simulated JTAG target through OpenOCD" \
+    "$corvane --port jtag:1 --jtag-driver \"openocd 127.0.0.1:$tcl\" --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex"
+kill -TERM $openocd
+wait $openocd || true
 kill -TERM $target
 wait $target
+
+# The same operation as an SVF file for a JTAG player, written for a 10 kHz TCK, and OpenOCD's
+# player running it against a fresh target whose erases take their time in TCK clocks at that
+# rate; the flash the target leaves behind holds the sample.
+show "The operation written as an SVF file" \
+    "$corvane --port svf --svf-out $out/firmware.svf --svf-frequency 10000 --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex && grep -c TDO $out/firmware.svf"
+../build/sim/corvane-sim-target --port 0 --tck-hz 10000 --erase-ms 500 --program-edges 2 \
+    --dump-hex "$out/svf-flash.hex" > "$out/target.txt" &
+target=$!
+for _ in $(seq 50); do grep -q remote_bitbang "$out/target.txt" 2>/dev/null && break; sleep 0.1; done
+address=$(sed -n 's/^remote_bitbang //p' "$out/target.txt")
+sed -e "s/^remote_bitbang port .*/remote_bitbang port ${address##*:}/" -e 's/^tcl_port 0/tcl_port disabled/' \
+    "$out/bare-tap.cfg" > "$out/player.cfg"
+show "OpenOCD plays the SVF file against the simulated target" \
+    "openocd -f $out/player.cfg -c init -c 'svf $out/firmware.svf -quiet' -c shutdown 2>&1 | grep 'svf file'"
+kill -TERM $target
+wait $target
+show "The flash the SVF file programmed holds the sample firmware" \
+    "srec_cat $out/svf-flash.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
 cd ..
 
 # ZeltoTrace: the simulated trace target and zelto-logger without a window. The add-in's
@@ -103,6 +135,8 @@ show "Registering the ZeltoTrace add-in for the logger" \
     "$logger --headless --register build/traceaddin/libzeltotrace.so --list"
 show "Three seconds of trace lines from the simulated target (level, module, text)" \
     "$logger --headless --open 127.0.0.1:$port --seconds 3"
+show "Three seconds as JSON lines for a log pipeline, Warning and Error only for this run" \
+    "$logger --headless --open 127.0.0.1:$port --seconds 3 --format json --severities Warning,Error | jq -r '[.time, .level_name, .module, .text] | @tsv'"
 show "What the target received: the greeting, the filters and the goodbye" \
     "grep -E '^(command|filters)' $out/target.log | cut -c1-100"
 kill -TERM $target

@@ -3,15 +3,22 @@
 // verify's time is set against OpenOCD's dump_image of the same 64 KB from the same target,
 // measured in the same run. The target has a typical board's timing, given here explicitly:
 // every programmed word is polled until the flash has taken it, and every system-speed access
-// waited for.
+// waited for. Then the same program and verify, and a read of the 64 KB, through OpenOCD
+// (its remote_bitbang adapter to the target) with the driver "openocd": OpenOCD's queue
+// flushes and the TCK edges of each, and the time they imply on a high-speed USB adapter
+// (0.125 ms a flush, 6 MHz TCK) and a full-speed one (1 ms, 1 MHz), beside OpenOCD's own
+// dump_image of the 64 KB counted the same way.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "CTalvixPort.h"
 #include "CommandOutput.h"
+#include "OpenOcdPortDriver.h"
 #include "OpenOcdRun.h"
+#include "OpenOcdTclServer.h"
 #include "QuietDialog.h"
 #include "RemoteBitbangPortDriver.h"
 #include "SimTargetSession.h"
+#include "TckEdgeRelay.h"
 #include "TempDir.h"
 
 #include <algorithm>
@@ -39,6 +46,76 @@ double BestSeconds(const std::function<bool()>& step, bool& ok) {
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+// What one step cost a real adapter: OpenOCD's queue flushes and the TCK edges sent.
+struct AdapterCost {
+    long flushes = 0;
+    long long edges = 0;
+};
+
+struct UsbAdapter {
+    const char* name;
+    double secondsPerFlush;
+    double tckHz;
+};
+constexpr UsbAdapter kAdapters[] = {{"high-speed", 0.125e-3, 6e6}, {"full-speed", 1e-3, 1e6}};
+
+double AdapterSeconds(const AdapterCost& cost, const UsbAdapter& adapter) {
+    return static_cast<double>(cost.flushes) * adapter.secondsPerFlush +
+           static_cast<double>(cost.edges) / adapter.tckHz;
+}
+
+void PrintCost(const char* step, const AdapterCost& cost) {
+    std::printf("  %-20s %8ld flushes %10lld TCK edges", step, cost.flushes, cost.edges);
+    for (const UsbAdapter& adapter : kAdapters)
+        std::printf("  %s %7.2f s", adapter.name, AdapterSeconds(cost, adapter));
+    std::printf("\n");
+}
+
+// Program, verify and read 64 KB with the engine on the driver "openocd"; false on a failure.
+bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
+                           OperationParameters parameters, const std::string& readFile,
+                           AdapterCost costs[3]) {
+    CTalvixPort access(std::make_unique<OpenOcdPortDriver>(server.Address()));
+    CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
+    if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
+        return false;
+    const std::function<bool()> steps[3] = {[&] { return engine.ProgramHexFile(parameters); },
+                                            [&] { return engine.VerifyHexFile(parameters); },
+                                            [&] {
+                                                OperationParameters reading = parameters;
+                                                reading.hexFileName = readFile;
+                                                return engine.ReadToHexFile(0, 0x10000, reading);
+                                            }};
+    bool ok = true;
+    for (int i = 0; ok && i < 3; ++i) {
+        long flushes = server.FlushCount();
+        long long edges = relay.Edges();
+        ok = steps[i]();
+        engine.jtag->Flush();
+        costs[i] = {server.FlushCount() - flushes, relay.Edges() - edges};
+    }
+    engine.ClosePort();
+    return ok;
+}
+
+// OpenOCD's own dump_image of the 64 KB (an ARM7TDMI target, no fast memory access): its
+// flushes from flush_count around it, its edges as a run with the dump less one without.
+AdapterCost OpenOcdDumpCost(const std::string& folder, TckEdgeRelay& relay) {
+    long long before = relay.Edges();
+    RunOpenOcd(folder, relay.Address(), {"halt"});
+    long long haltOnly = relay.Edges() - before;
+    before = relay.Edges();
+    std::string output = RunOpenOcd(folder, relay.Address(),
+                                    {"halt", "set f [flush_count]",
+                                     "dump_image " + folder + "/own-dump.bin 0 0x10000",
+                                     "echo \"dump flushes [expr {[flush_count] - $f}]\""});
+    AdapterCost cost{-1, relay.Edges() - before - haltOnly};
+    std::size_t found = output.find("dump flushes ");
+    if (found != std::string::npos)
+        cost.flushes = std::stol(output.substr(found + 13));
+    return cost;
 }
 
 } // namespace
@@ -81,5 +158,36 @@ int main() {
     std::printf("  verify              %7.3f s  %9.0f bytes/s\n", verify, kBytes / verify);
     std::printf("  OpenOCD dump_image  %7.3f s  %9.0f bytes/s\n", openOcd, kBytes / openOcd);
     std::printf("  verify time / OpenOCD read time: %.2f (goal: at most 1)\n", verify / openOcd);
+
+    TckEdgeRelay relay(target.Address());
+    AdapterCost costs[3];
+    {
+        OpenOcdTclServer server(dir.Path().string(), relay.Address());
+        OperationParameters parameters;
+        parameters.hexFileName = image;
+        if (server.Address().empty() ||
+            !MeasureThroughOpenOcd(server, relay, parameters, dir.File("read.hex"), costs)) {
+            std::fprintf(stderr, "bench_jtag_program: through OpenOCD failed: %s\n",
+                         dialog.last.c_str());
+            return 1;
+        }
+    }
+    if (CommandOutput("srec_cmp " + image + " -intel " + dir.File("read.hex") +
+                      " -intel && echo same") != "same\n") {
+        std::fputs("bench_jtag_program: the read through OpenOCD differs from the image\n", stderr);
+        return 1;
+    }
+    AdapterCost dump = OpenOcdDumpCost(dir.Path().string(), relay);
+    std::printf("\n64 KB through OpenOCD (driver \"openocd\", remote_bitbang adapter), and the "
+                "time implied on a\nhigh-speed USB adapter (0.125 ms a flush, 6 MHz TCK) and a "
+                "full-speed one (1 ms, 1 MHz):\n");
+    PrintCost("program", costs[0]);
+    PrintCost("verify", costs[1]);
+    PrintCost("read", costs[2]);
+    PrintCost("OpenOCD dump_image", dump);
+    std::printf("  read flushes / OpenOCD dump_image flushes: %.2f (goal: at most 2)\n",
+                static_cast<double>(costs[2].flushes) / static_cast<double>(dump.flushes));
+    std::printf("  program on the high-speed adapter: %.2f s (goal: under 10 s)\n",
+                AdapterSeconds(costs[0], kAdapters[0]));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "OperationParameters.h"
 #include "PortType.h"
 #include "SerialMessageBox.h"
+#include "SvfFilePort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,8 @@ class CFlashProgrammerHciInterface {
     bool RunItem(const std::vector<ActionItem>& actionItems, const std::string& name,
                  const OperationParameters& parameters);
     static bool SequenceNeedsFile(const OperationParameters& parameters);
+    // True when the sequence reads from the device (read-back, version): not in SVF mode.
+    static bool SequenceReadsBack(const OperationParameters& parameters);
     bool SequenceReadsVersion(const OperationParameters& parameters) const;
     // The step keywords of the chosen sequence, references followed, in the order they first
     // come up.
@@ -102,8 +105,10 @@ class CFlashProgrammerHciInterface {
     CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
     CJTAGPort jtagPort;
-    // The cable on the parallel port, or the driver's own scan port when it has one.
-    JtagScanPort& jtag;
+    SvfFilePort svfPort;
+    // The cable on the parallel port, or the driver's own scan port when it has one; the SVF
+    // file in SVF mode.
+    JtagScanPort* jtag;
     CARM7TDMI arm;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;
@@ -112,6 +117,8 @@ class CFlashProgrammerHciInterface {
     std::uint16_t deviceType = 0;
     std::string scriptText;
     std::string lastErrorText;
+    // The name of the JTAG cable the next OpenJtag uses; empty for the default.
+    std::string jtagCable;
 
   private:
     using BlockSender =
@@ -155,12 +162,18 @@ class CFlashProgrammerHciInterface {
     // Data polling of a word just programmed, until it reads back.
     WordProgram PollProgrammedWord(std::uint32_t address, std::uint16_t word);
     bool ReadJtagWord(std::uint32_t address, std::uint32_t& word);
+    // SVF forms: the flash's worst-case times as clocks, and checks in place of reads.
+    bool ProgramSvfMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    bool ExpectJtagBytes(std::uint32_t address, const std::uint8_t* bytes, std::size_t count);
+    bool WaitSvfErase(std::uint16_t timeoutSeconds);
+    bool SaveSvf();
     // One look at the flash's status, with 10 ms of rest while it is busy; a failed erase sets
     // eraseFailed_.
     bool JtagEraseDone();
     // Sends what the JTAG port holds back; false, with the port access line, once the driver
     // has failed (a lost connection, an ioctl error): what followed went nowhere.
     bool JtagAccessHeld();
+    bool ReadBackMatches();
     // JtagAccessHeld, and then the access at address succeeded; otherwise its line: the core
     // did not answer ("ERROR - Cannot access ARM.") or the access aborted.
     bool JtagAccessSucceeded(bool succeeded, std::uint32_t address);

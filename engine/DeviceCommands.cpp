@@ -42,6 +42,7 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
         return false;
     }
     case PortType::Jtag:
+    case PortType::Svf:
         return JtagAccessSucceeded(arm.WriteMemory(address, value, 2) == 1, address);
     case PortType::Script:
         scriptText += FormatText("Send_HCI_VS_Write_Hardware_Register 0xFF01, 0x%08x, 0x%04x\r\n",
@@ -72,6 +73,9 @@ bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t* destination, st
     }
     case PortType::Jtag:
         return ReadJtagMemory(destination, address, count);
+    case PortType::Svf:
+        Bridge().AddMessage("ERROR - An SVF file cannot read from the device.");
+        return false;
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Read_Memory_Block not supported";
         return false;
@@ -112,6 +116,8 @@ bool CFlashProgrammerHciInterface::ProgramMemoryBlock(std::uint8_t count, std::u
     }
     case PortType::Jtag:
         return ProgramJtagMemory(count, address, data);
+    case PortType::Svf:
+        return ProgramSvfMemory(count, address, data);
     case PortType::Script:
         lastErrorText = "Send_HCI_VS_Program_Memory_Block not supported";
         return false;

@@ -87,6 +87,7 @@ bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters& para
         StartLoader(4, 0, 0);
         return true;
     case PortType::Jtag:
+    case PortType::Svf:
         // Opening the cable halted the core; its memory is reachable as it stands.
         return true;
     default:

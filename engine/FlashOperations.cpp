@@ -222,6 +222,14 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
+    if (portType == PortType::Svf) {
+        bool written = WaitSvfErase(timeoutSeconds);
+        if (written) {
+            Bridge().SetProgress(100);
+            percentage.Finish();
+        }
+        return written;
+    }
     bool jtag = portType == PortType::Jtag;
     if (!jtag)
         SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));

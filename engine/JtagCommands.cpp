@@ -32,38 +32,59 @@ constexpr std::size_t kMaxReadWords = (255 + 3 + 3) / 4;
 // An open that fails after the port was had releases it again, so that the next operation or
 // another program can have it.
 bool CFlashProgrammerHciInterface::OpenJtag(int index) {
-    int opened = jtag.Open(index);
+    const JtagCable* cable = FindJtagCable(jtagCable);
+    if (!cable) {
+        Bridge().AddMessage("ERROR - Parallel port access.");
+        Bridge().AddDetail(FormatText("unknown JTAG cable \"%s\"", jtagCable.c_str()));
+        return false;
+    }
+    jtagPort.SetCable(*cable);
+    int opened = jtag->Open(index);
     if (opened == -2)
         Bridge().AddMessage("ERROR - Cable not detected.");
     else if (opened == -1)
         Bridge().AddMessage("ERROR - Parallel port access.");
     if (opened != 1) {
         if (opened != -1)
-            jtag.Stop();
+            jtag->Stop();
         return false;
     }
-    arm.Attach(jtag);
-    jtag.Start();
+    if (jtag == &svfPort)
+        arm.AttachSvf(svfPort);
+    else
+        arm.Attach(*jtag);
+    jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)
         answered = answered && arm.WriteMemory(write.address, write.value, 2) == 1;
-    std::array<std::uint32_t, 2> words{};
-    answered = answered && arm.ReadWords(kReadBackAddress, words.data(), 2) == 1;
+    answered = answered && ReadBackMatches();
     if (!JtagAccessHeld()) {
-        jtag.Stop();
+        jtag->Stop();
         return false;
     }
-    if (!answered || words[0] >> 16 != kReadBackValue) {
+    if (!answered) {
         Bridge().AddMessage("ERROR - Cannot access ARM.");
-        jtag.Stop();
+        jtag->Stop();
         return false;
     }
     return true;
 }
 
+// The last initialisation write reads back in the upper half of its word; in an SVF file the
+// player checks it.
+bool CFlashProgrammerHciInterface::ReadBackMatches() {
+    std::array<std::uint32_t, 2> words{};
+    if (jtag == &svfPort) {
+        const std::uint32_t expected = kReadBackValue << 16, mask = 0xFFFF0000;
+        return arm.ExpectWords(kReadBackAddress, &expected, &mask, 1) == 1;
+    }
+    return arm.ReadWords(kReadBackAddress, words.data(), 2) == 1 &&
+           words[0] >> 16 == kReadBackValue;
+}
+
 bool CFlashProgrammerHciInterface::JtagAccessHeld() {
-    jtag.Flush();
-    if (!jtag.Failed())
+    jtag->Flush();
+    if (!jtag->Failed())
         return true;
     Bridge().AddMessage("ERROR - Parallel port access.");
     return false;

@@ -2,6 +2,7 @@
 // is confirmed by the flash itself before the operation goes on (data polling, the toggle bit).
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "NorFlashCommands.h"
 #include "ScriptText.h"
 
 #include <chrono>
@@ -14,14 +15,6 @@ namespace {
 CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
 }
-
-// Every command value carries the same byte in both halves, for both byte-wide chips.
-constexpr std::uint16_t kProgramCommand = 0xA0A0;
-constexpr std::uint16_t kResetCommand = 0xF0F0;
-constexpr std::pair<std::uint32_t, std::uint16_t> kEnterUnlockBypass[] = {
-    {0xAAAA, 0xAAAA}, {0x5554, 0x5555}, {0xAAAA, 0x2020}};
-constexpr std::pair<std::uint32_t, std::uint16_t> kLeaveUnlockBypass[] = {{0x0000, 0x9090},
-                                                                          {0x0000, 0x0000}};
 
 // Status bits, in each byte of the bus.
 constexpr std::uint32_t kToggleBits = 0x40404040;    // DQ6

@@ -31,7 +31,7 @@ CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::st
                                                            BtsnoopLog* packetLog,
                                                            CTalvixPort* talvixPort)
     : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
-      jtag(talvixPort && talvixPort->ScanLevelPort() ? *talvixPort->ScanLevelPort() : jtagPort),
+      jtag(talvixPort && talvixPort->ScanLevelPort() ? talvixPort->ScanLevelPort() : &jtagPort),
       installDir_(std::move(installDir)), packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
@@ -71,8 +71,15 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed();
         return;
     }
+    jtagCable = parameters.jtagCable;
+    svfPort.SetFrequency(parameters.svfFrequency);
     if (!OpenPort(parameters.portSelection, parameters.serialDevice)) {
         Bridge().AddMessage("ERROR : Initialization failed!!!");
+        EndFailed();
+        return;
+    }
+    if (portType == PortType::Svf && SequenceReadsBack(parameters)) {
+        Bridge().AddMessage("ERROR - An SVF file cannot read from the device.");
         EndFailed();
         return;
     }
@@ -86,6 +93,10 @@ void CFlashProgrammerHciInterface::Run() {
         return;
     // The script is the only product of Script File mode: losing it is a failure.
     if (!scriptText.empty() && !SaveScript()) {
+        EndFailed(true);
+        return;
+    }
+    if (portType == PortType::Svf && !SaveSvf()) {
         EndFailed(true);
         return;
     }
@@ -139,9 +150,29 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
     case PortType::Script:
         portType = PortType::Script;
         return true;
+    case PortType::Svf:
+        jtag = &svfPort;
+        if (!OpenJtag(0))
+            return false;
+        portType = PortType::Svf;
+        return true;
     default:
         return false;
     }
+}
+
+// Like the script, the SVF file is the only product of its mode.
+bool CFlashProgrammerHciInterface::SaveSvf() {
+    if (!JtagAccessHeld())
+        return false;
+    std::optional<std::string> fileName = Bridge().ChooseScriptFile();
+    if (!fileName)
+        return true;
+    int error = 0;
+    if (WriteFileSafely(*fileName, svfPort.Text(), &error))
+        return true;
+    Bridge().ShowApplicationMessage("Failed writing file", FileFailure("write", *fileName, error));
+    return false;
 }
 
 // Serial ports are named by their device path.
@@ -160,8 +191,8 @@ bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
 void CFlashProgrammerHciInterface::ClosePort() {
     if (portType == PortType::Serial)
         serialPort.Close();
-    if (portType == PortType::Jtag)
-        jtag.Stop();
+    if (portType == PortType::Jtag || portType == PortType::Svf)
+        jtag->Stop();
     portType = PortType::None;
 }
 

@@ -15,6 +15,10 @@ struct OperationParameters {
     // Serial ports are named by their device path (/dev/ttyUSB0); the selection's number is
     // then only the entry's place in the port list.
     std::string serialDevice;
+    // The JTAG cable on the parallel port, by name (see JtagCables.h); empty for the default.
+    std::string jtagCable;
+    // The TCK frequency an SVF file is written for, in Hz: its waits are counted in its clocks.
+    double svfFrequency = 1e6;
     std::uint8_t sequenceIndex = 0;
     FlashType flashType;
 };

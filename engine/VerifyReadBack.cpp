@@ -37,6 +37,11 @@ bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
                                                        int& mismatches) {
     std::array<std::uint8_t, kVerifyWindow> device{};
     auto count = static_cast<std::uint8_t>(fileBytes.size());
+    if (portType == PortType::Svf) {
+        std::copy(fileBytes.begin(), fileBytes.end(), device.begin());
+        SwapBytePairs(count, device.data());
+        return ExpectJtagBytes(start + DeviceOffset(), device.data(), count);
+    }
     if (!ReadMemoryBlock(device.data(), start + DeviceOffset(), count)) {
         Bridge().AddMessage("Cannot read from device");
         return false;

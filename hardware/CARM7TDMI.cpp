@@ -1,6 +1,7 @@
 #include "CARM7TDMI.h"
 
 #include "JtagScanPort.h"
+#include "SvfFilePort.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ constexpr std::uint32_t kThumbState = 1 << 4;
 constexpr std::uint32_t kBackInDebugState = kDebugAcknowledge | kAccessDone;
 constexpr std::uint32_t kModeMask = 0x1F;
 constexpr std::uint32_t kAbortMode = 0x17;
+constexpr std::uint32_t kSupervisorModeBits = 0x13;
 // More NOPs than any instruction of ours keeps the pipeline busy: an eight-register store and
 // the two instructions behind it.
 constexpr int kPipelineDrain = 12;
@@ -74,7 +76,18 @@ void ReverseChainOne(std::uint32_t word, bool breakpoint, std::uint32_t* bits) {
     }
 }
 
+std::uint64_t ChainOneBits(std::uint32_t word, bool breakpoint) {
+    std::uint32_t bits[2];
+    ReverseChainOne(word, breakpoint, bits);
+    return bits[0] | std::uint64_t{bits[1]} << 32;
+}
+
 } // namespace
+
+void CARM7TDMI::AttachSvf(SvfFilePort& file) {
+    Attach(file);
+    svf_ = &file;
+}
 
 void CARM7TDMI::SelectScanChain(int chain) {
     if (chain == selectedScanChain_)
@@ -178,7 +191,17 @@ void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
         ExecuteInstruction(word, false, true);
 }
 
-std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits) {
+std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits,
+                                                      std::uint32_t clearInFile) {
+    if (svf_) {
+        svf_->WaitClocks(kCheckWaitClocks);
+        SelectScanChain(2);
+        port->ScanIR(kIntest, false);
+        std::uint32_t request = kDebugStatus;
+        port->ScanDR(kIceAddressBits, &request, nullptr, false);
+        svf_->ExpectDR(32, 0, bits, bits | clearInFile);
+        return bits;
+    }
     for (int read = 0; read < kStatusReads && !port->Failed(); ++read) {
         std::uint32_t status = ReadDebugStatus();
         if ((status & bits) == bits)
@@ -198,7 +221,7 @@ bool CARM7TDMI::RunAtSystemSpeed() {
 // shows as a change of mode.
 int CARM7TDMI::EnterDebugState() {
     lastFailure_ = Failure::None;
-    if (ReadDebugStatus() & kDebugAcknowledge)
+    if (!svf_ && ReadDebugStatus() & kDebugAcknowledge)
         std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
@@ -208,7 +231,7 @@ int CARM7TDMI::EnterDebugState() {
     WriteIceRegister(kWatchpoint0ControlValue, kAnyFetch);
     if (!port)
         return 1;
-    std::optional<std::uint32_t> status = WaitForStatus(kDebugAcknowledge);
+    std::optional<std::uint32_t> status = WaitForStatus(kDebugAcknowledge, kThumbState);
     WriteDebugControl(kInterruptsDisabled);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
     if (!status)
@@ -248,8 +271,7 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     if (count < 0)
         return 0;
     lastFailure_ = Failure::None;
-    SelectChainOneForInstructions();
-    ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
+    LoadAddress(address);
     if (!port)
         return 1;
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
@@ -259,11 +281,51 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     return 1;
 }
 
-bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
+void CARM7TDMI::LoadAddress(std::uint32_t address) {
+    SelectChainOneForInstructions();
+    ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
+}
+
+void CARM7TDMI::LoadGroup(int count) {
     std::uint32_t registers = ((1u << count) - 1) << 1;
     ExecuteInstruction(kNop, true, true);
     ExecuteInstruction(kLoadAdvancing | registers, false, true);
     port->ScanIR(kRestart, true);
+}
+
+// The loads as ReadWords makes them; the words and the core's mode (Supervisor, not Abort)
+// are checked by the player instead of read.
+int CARM7TDMI::ExpectWords(std::uint32_t address, const std::uint32_t* expected,
+                           const std::uint32_t* masks, int count) {
+    if (!svf_ || count < 0)
+        return 0;
+    lastFailure_ = Failure::None;
+    LoadAddress(address);
+    for (int offset = 0; offset < count; offset += kWordsPerLoad) {
+        int group = std::min(kWordsPerLoad, count - offset);
+        LoadGroup(group);
+        WaitForStatus(kBackInDebugState);
+        ExpectGroup(expected + offset, masks + offset, group);
+    }
+    return 1;
+}
+
+void CARM7TDMI::ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count) {
+    std::uint32_t registers = ((1u << count) - 1) << 1;
+    SelectChainOneForInstructions();
+    for (int i = 0; i < kPipelineDrain; ++i)
+        ExecuteInstruction(kNop, false, true);
+    ExecuteAll({kStoreMultiple | registers, kNop, kNop});
+    for (int i = 0; i < count; ++i)
+        svf_->ExpectDR(kChainOneBits, ChainOneBits(kNop, false), ChainOneBits(expected[i], false),
+                       ChainOneBits(masks[i], false));
+    ExecuteAll({kCpsrToR9, kStoreR9, kNop, kNop});
+    svf_->ExpectDR(kChainOneBits, ChainOneBits(kNop, false),
+                   ChainOneBits(kSupervisorModeBits, false), ChainOneBits(kModeMask, false));
+}
+
+bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
+    LoadGroup(count);
     bool coreWasBack = false;
     bool read = CaptureGroup(destination, count, coreWasBack, false);
     if (!coreWasBack) {

@@ -2,6 +2,8 @@
 
 #include "CARMJTAG.h"
 
+class SvfFilePort;
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -25,6 +27,13 @@ class CARM7TDMI : public CARMJTAG {
     // notes, never into a front end's own output.
     explicit CARM7TDMI(std::FILE* notes = stderr) : notes_(notes) {}
 
+    // A JTAG player's file in place of a live port: every wait becomes clocks followed by a
+    // check of the debug status in the file, the halt expects ARM state, and memory is not
+    // read but checked (ExpectWords).
+    void AttachSvf(SvfFilePort& file);
+    // Clocks a check waits: far more than a system-speed access or a halt takes.
+    static constexpr std::uint64_t kCheckWaitClocks = 1000;
+
     std::uint32_t ReadIdCode() override;
     void ExecuteInstruction(std::uint32_t word, bool breakpoint, bool toIdle) override;
     std::uint32_t ExecuteInstructionCapture(std::uint32_t word, bool breakpoint,
@@ -42,6 +51,11 @@ class CARM7TDMI : public CARMJTAG {
     static constexpr std::size_t kMaxHalfwordWrites = 4;
     int WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint16_t>> writes);
 
+    // In a player's file: has it check that count words from address equal expected in the
+    // bits of masks, and that no load aborted. 0 on a live port.
+    int ExpectWords(std::uint32_t address, const std::uint32_t* expected,
+                    const std::uint32_t* masks, int count);
+
     void SelectScanChain(int chain);
     std::uint32_t ReadIceRegister(std::uint32_t address);
     int WriteIceRegister(std::uint32_t address, std::uint32_t value);
@@ -53,7 +67,8 @@ class CARM7TDMI : public CARMJTAG {
   private:
     // Reads the debug status until all the bits are set; nothing once the reads are used up
     // or the port has failed.
-    std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits);
+    // In a player's file: clocks, then a check that the bits are set and clearInFile clear.
+    std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0);
     // Runs the instruction after the marked one at system speed and waits for the core.
     bool RunAtSystemSpeed();
     // Loads count (1 to 8) words from R0 on into R1.. with R0 advancing, and captures them and
@@ -61,6 +76,9 @@ class CARM7TDMI : public CARMJTAG {
     // again once the core is back if it was not.
     bool ReadGroup(std::uint32_t* destination, int count);
     bool CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack, bool drainFirst);
+    void ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count);
+    void LoadAddress(std::uint32_t address);
+    void LoadGroup(int count);
     void EnterSupervisorMode();
     void ReadIceRegisterInto(std::uint32_t address, std::uint32_t* value);
     void SelectChainOneForInstructions();
@@ -69,6 +87,7 @@ class CARM7TDMI : public CARMJTAG {
     std::uint32_t DataFromRaw(const std::uint32_t* raw);
 
     std::FILE* notes_;
+    SvfFilePort* svf_ = nullptr;
     int selectedScanChain_ = -1;
     int lastBreakpointBit_ = 0;
     Failure lastFailure_ = Failure::None;

@@ -22,7 +22,7 @@ int CJTAGPort::Open(int index) {
         return -1;
     portAccess_.EnableBatching();
     baseAddress_ = kBaseAddresses[index];
-    signals_ = DefaultCable();
+    signals_ = cable_->wiring;
     resolved_ = false;
     if (!ValidateCable(signals_, baseAddress_))
         return 0;
@@ -31,6 +31,8 @@ int CJTAGPort::Open(int index) {
                                &signals_.secondDetectIn, &signals_.power, &signals_.spare})
         *signal = ResolvedSignal(*signal);
     resolved_ = true;
+    if (signals_.detectOut.portRegister == PortRegister::None)
+        return 1;
     return DetectCable() ? 1 : -2;
 }
 
@@ -196,8 +198,8 @@ void CJTAGPort::IdleClock() {
 void CJTAGPort::SetPower(bool on) {
     if (baseAddress_ == 0)
         return;
-    dataShadow_ = on ? powerOnData_ : powerOffData_;
-    controlShadow_ = on ? powerOnControl_ : powerOffControl_;
+    dataShadow_ = on ? cable_->powerOnData : cable_->powerOffData;
+    controlShadow_ = on ? cable_->powerOnControl : cable_->powerOffControl;
     SetSignal(signals_.power, on, true);
     if (on) {
         portAccess_.Flush();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CableSignals.h"
+#include "JtagCables.h"
 #include "JtagScanPort.h"
 
 #include <cstdint>
@@ -18,8 +19,12 @@ class CJTAGPort : public JtagScanPort {
 
     explicit CJTAGPort(CTalvixPort& portAccess);
 
+    // The cable the next Open uses; the default cable until then.
+    void SetCable(const JtagCable& cable) { cable_ = &cable; }
+
     // 1 ready, -1 no access to the parallel port, -2 no cable detected, 0 the cable
-    // description is not valid. The port stays open after -2.
+    // description is not valid. The port stays open after -2. A cable without a loop-back
+    // wire cannot be detected and is taken as there.
     int Open(int index) override;
     // Powers the lines and resets the TAP into Run-Test/Idle.
     int Start() override;
@@ -68,10 +73,7 @@ class CJTAGPort : public JtagScanPort {
     std::uint32_t dataShadow_ = 0;
     std::uint32_t controlShadow_ = 0;
     bool resolved_ = true;
-    std::uint32_t powerOnData_ = 0x10;
-    std::uint32_t powerOnControl_ = 0x00;
-    std::uint32_t powerOffData_ = 0x10;
-    std::uint32_t powerOffControl_ = 0x00;
+    const JtagCable* cable_ = &DefaultJtagCable();
     bool captureGroupOpen_ = false;
     std::deque<PendingBit> pendingBits_;
 };

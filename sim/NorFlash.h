@@ -53,6 +53,7 @@ class NorFlash {
     void SetProgramTicks(std::uint64_t ticks) { programTicks_ = ticks; }
     // One tick of the program time (the JTAG target counts TCK edges).
     void Tick() { ++ticks_; }
+    std::uint64_t Ticks() const { return ticks_; }
 
     // True while an erase runs or a failed erase waits for its reset.
     bool Busy() const;

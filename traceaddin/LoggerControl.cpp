@@ -62,6 +62,8 @@ HRESULT LoggerControl::QueryInterface(REFIID riid, void** ppvObject) {
         *ppvObject = static_cast<IConnectionPointContainer*>(this);
     else if (riid == IID_ILoggerLink)
         *ppvObject = static_cast<ILoggerLink*>(this);
+    else if (riid == IID_ILoggerLinkFilters)
+        *ppvObject = static_cast<ILoggerLinkFilters*>(this);
     else
         *ppvObject = nullptr;
     if (!*ppvObject)
@@ -160,6 +162,9 @@ HRESULT LoggerControl::InvokeMethod(DISPID dispIdMember, DISPPARAMS& params, VAR
 
 HRESULT LoggerControl::Connect(std::int16_t) {
     settings_ = LoadZeltoSettings(storeName_);
+    savedFilterFlags_ = settings_.filterFlags;
+    if (runFilterFlags_)
+        settings_.filterFlags = *runFilterFlags_;
     static constexpr auto NoModule = MakePrefixedText("");
     static constexpr auto Hello = MakePrefixedText("Hello");
     connectionPoint_.FireAddLog(HelloLevel, NoModule.View(), Hello.View());
@@ -167,7 +172,7 @@ HRESULT LoggerControl::Connect(std::int16_t) {
 }
 
 HRESULT LoggerControl::Disconnect() {
-    SaveZeltoSettings(storeName_, settings_);
+    SaveZeltoSettings(storeName_, SettingsToSave());
     return S_OK;
 }
 
@@ -239,6 +244,28 @@ HRESULT LoggerControl::GetStatusText(BSTR* strStatus) {
     if (IsConnected())
         return ReturnString("Connected!", strStatus);
     return ReturnString(openError_.empty() ? "Disconnected!" : openError_.c_str(), strStatus);
+}
+
+HRESULT LoggerControl::GetFilterFlags(BSTR* strFlags) {
+    return ReturnString(settings_.filterFlags.c_str(), strFlags);
+}
+
+HRESULT LoggerControl::SetRunFilterFlags(const char* strFlags) {
+    std::string flags = strFlags ? strFlags : "";
+    if (flags.size() != FilterFlagCount || flags.find_first_not_of("01") != std::string::npos)
+        return E_INVALIDARG;
+    runFilterFlags_ = flags;
+    settings_.filterFlags = flags;
+    if (IsConnected() && openedByHost_.load())
+        SendFilters(*this, ConnectedProtocolVersion, flags);
+    return S_OK;
+}
+
+ZeltoSettings LoggerControl::SettingsToSave() const {
+    ZeltoSettings saved = settings_;
+    if (runFilterFlags_)
+        saved.filterFlags = savedFilterFlags_;
+    return saved;
 }
 
 void LoggerControl::OnDataReceived(const std::uint8_t* bytes, std::size_t count) {

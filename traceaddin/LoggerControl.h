@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 class LoggerControl final : public ILoggerControl,
                             public IConnectionPointContainer,
                             public ILoggerLink,
+                            public ILoggerLinkFilters,
                             public ThreadedSocket,
                             private TraceSink {
   public:
@@ -52,6 +54,9 @@ class LoggerControl final : public ILoggerControl,
     HRESULT Close() override;
     HRESULT GetState(std::int32_t* pState) override;
     HRESULT GetStatusText(BSTR* strStatus) override;
+    // ILoggerLinkFilters
+    HRESULT GetFilterFlags(BSTR* strFlags) override;
+    HRESULT SetRunFilterFlags(const char* strFlags) override;
 
     // For the setup dialog: the settings it starts from and hands back, and the listener that
     // hears of the link's state while it is open (nullptr when closed).
@@ -67,12 +72,17 @@ class LoggerControl final : public ILoggerControl,
     void OnTraceLine(int severity, std::string_view moduleName, std::string_view text) override;
     void OnProtocolVersion(int version) override;
     HRESULT InvokeMethod(DISPID dispIdMember, DISPPARAMS& params, VARIANT* result);
+    // The settings as they are to be saved: without this run's filters.
+    ZeltoSettings SettingsToSave() const;
     // False when no setup dialog is open.
     bool ReportToSetupDialog(LinkState state, int protocolVersion);
 
     std::atomic<ULONG> references_{1};
     std::string storeName_;
     ZeltoSettings settings_;
+    // The host's filters for this run, in settings_ while they last, and the saved ones.
+    std::optional<FilterFlags> runFilterFlags_;
+    FilterFlags savedFilterFlags_;
     TraceReceiver receiver_{*this};
     SinkConnectionPoint connectionPoint_{*this};
     std::atomic<ConnectionStateListener*> setupDialog_{nullptr};

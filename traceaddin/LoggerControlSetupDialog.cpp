@@ -18,8 +18,10 @@ HRESULT LoggerControl::SetupDialog() {
     SetSetupDialog(&dialog);
     dialog.exec();
     SetSetupDialog(nullptr);
-    // However the dialog was closed, the filters it sent are the target's now.
+    // However the dialog was closed, the filters it sent are the target's now, and saved:
+    // the user's choice outlasts the run's.
     settings_ = dialog.Settings();
+    runFilterFlags_.reset();
     SaveZeltoSettings(storeName_, settings_);
     return S_OK;
 }

@@ -29,6 +29,7 @@ template <std::size_t Capacity> struct PrefixedText {
     std::string_view View() const { return {text, length}; }
 };
 
-template <std::size_t Size> constexpr PrefixedText<Size> MakePrefixedText(const char (&from)[Size]) {
+template <std::size_t Size>
+constexpr PrefixedText<Size> MakePrefixedText(const char (&from)[Size]) {
     return PrefixedText<Size>(std::string_view(from, Size - 1));
 }

@@ -4,6 +4,7 @@
 
 #include "CFPListBox.h"
 #include "CorvaneDialogHost.h"
+#include "JtagDriverSetting.h"
 #include "OperationParameters.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@ void CFlashProgrammerDlg::ReadParameters(OperationParameters& parameters) {
     parameters.hexFileName = TakeHexFileName();
     parameters.portSelection = SelectedPort();
     parameters.serialDevice = portList_->currentData(kDevicePathRole).toString().toStdString();
+    parameters.jtagCable = ChosenJtagCable();
     parameters.sequenceIndex = static_cast<std::uint8_t>(sequences_->currentIndex());
     int type = memoryTypes_->currentIndex();
     if (type >= 0)

@@ -14,6 +14,7 @@
 
 #include "CJTAGPort.h"
 #include "CTalvixPort.h"
+#include "JtagCables.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
 #include "JtagHints.h"
@@ -33,8 +34,9 @@ constexpr const char* kDescription =
     "Runs one sequence of the configuration on a board, from a terminal.\n"
     "\n"
     "PORT is a serial device path (/dev/ttyUSB0), \"script\" to write the commands as a script\n"
-    "file instead, or jtag:1 to jtag:3 for a JTAG cable on LPT1 to LPT3. TYPE and SEQUENCE are\n"
-    "names from the configuration (see --list); put them in quotes when they hold blanks.\n"
+    "file instead, jtag:1 to jtag:3 for a JTAG cable on LPT1 to LPT3, or \"svf\" to write the\n"
+    "JTAG form as an SVF file for a JTAG player. TYPE and SEQUENCE are names from the\n"
+    "configuration (see --list); put them in quotes when they hold blanks.\n"
     "\n"
     "The progress list goes to standard output: on a terminal the running lines are rewritten\n"
     "in place with a progress bar, otherwise each line is written once in its final form.\n"
@@ -42,7 +44,10 @@ constexpr const char* kDescription =
     "Questions are answered by --yes or --no, or asked on the terminal; with neither and no\n"
     "terminal the answer is No. In script mode the script is saved to --script-out, which\n"
     "must be given; sequences that wait for an erase or read the device cannot run there\n"
-    "(--list marks them).\n"
+    "(--list marks them). In SVF mode the file is saved to --svf-out, which must be given; its\n"
+    "waits are the flash's worst-case times in TCK clocks at the file's FREQUENCY, and its\n"
+    "checks (the core halted in ARM state, erase done, each block programmed, verify) are TDO\n"
+    "compares that stop the player; sequences that read from the device cannot run there.\n"
     "\n"
     "The configuration is Data/Corvane.xml in the current folder or under the install folder,\n"
     "unless --config names one. Boot loaders are always looked up in the Data folder.\n"
@@ -59,6 +64,11 @@ constexpr const char* kDescription =
     "far end of OpenOCD's remote_bitbang protocol, such as corvane-sim-target, or\n"
     "\"openocd HOST:PORT\": any adapter through a running OpenOCD's Tcl server (OpenOCD on\n"
     "this machine, configured with the adapter and a bare TAP, no target; see the README).\n"
+    "The cable on the parallel port is --jtag-cable, else the setting \"JTAG Cable\": default\n"
+    "(TDI pin 2, TCK 3, TMS 4, TDO 13, pin 8 looped back to pin 10), wiggler (TMS pin 3,\n"
+    "TCK 4, TDI 5, TDO 11, nSRST pin 2 and nTRST pin 6 high, buffer power pin 9) or dlc5\n"
+    "(Parallel Cable III style: TDI pin 2, TCK 3, TMS 4, TDO 13, pin 6 high). Cables without\n"
+    "the loop-back wire cannot be detected.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the operation at its next safe point; the flash may\n"
     "then be partly written.\n"
@@ -87,6 +97,8 @@ std::optional<OperationParameters> ParsePort(const std::string& port,
                                              OperationParameters parameters) {
     if (port == "script") {
         parameters.portSelection = MakePortSelection(PortType::Script, 0);
+    } else if (port == "svf") {
+        parameters.portSelection = MakePortSelection(PortType::Svf, 0);
     } else if (port.starts_with("jtag:")) {
         std::string lpt = port.substr(5);
         if (lpt != "1" && lpt != "2" && lpt != "3")
@@ -121,13 +133,22 @@ bool WritableAsScript(const FlashType& type, std::size_t sequenceIndex) {
     });
 }
 
+// An SVF file cannot read anything from the device.
+bool WritableAsSvf(const FlashType& type, std::size_t sequenceIndex) {
+    OperationParameters parameters;
+    parameters.flashType = type;
+    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
+    return !CFlashProgrammerHciInterface::SequenceReadsBack(parameters);
+}
+
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
     for (const FlashType& type : config.FlashTypes()) {
         std::fprintf(out, "\n%s\n", type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
-            std::fprintf(out, "    %s%s\n", type.sequences[i].name.c_str(),
-                         WritableAsScript(type, i) ? "" : "  (not in script mode)");
+            std::fprintf(out, "    %s%s%s\n", type.sequences[i].name.c_str(),
+                         WritableAsScript(type, i) ? "" : "  (not in script mode)",
+                         WritableAsSvf(type, i) ? "" : "  (not in SVF mode)");
     }
 }
 
@@ -217,18 +238,25 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineOption manual("manual-cs0",
                               "Ask to move the MUX_CS jumper instead of driving it with DTR.");
     QCommandLineOption scriptOut("script-out", "Save the script of script mode to FILE.", "FILE");
+    QCommandLineOption svfOut("svf-out", "Save the SVF file of SVF mode to FILE.", "FILE");
+    QCommandLineOption svfFrequency("svf-frequency",
+                                    "The TCK frequency the SVF file is for, in Hz (default "
+                                    "1000000): its waits are counted in these clocks.",
+                                    "HZ");
     QCommandLineOption hciLog("hci-log",
                               "Record every HCI packet in FILE (btsnoop format, for packet "
                               "analysers).",
                               "FILE");
     QCommandLineOption jtagDriver("jtag-driver",
-                                  "Reach the JTAG cable's port through DRIVER: ppdev, direct, or "
-                                  "\"remote_bitbang ADDRESS\".",
+                                  "Reach the JTAG cable's port through DRIVER: ppdev, direct, "
+                                  "\"remote_bitbang ADDRESS\", or \"openocd HOST:PORT\".",
                                   "DRIVER");
+    QCommandLineOption jtagCable(
+        "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
     parser.addOptions({help, config, list, listPorts, port, type, sequence, hex, manual, scriptOut,
-                       hciLog, jtagDriver, yes, no});
+                       svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -310,6 +338,21 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     if (scriptMode && !parser.isSet(scriptOut))
         return UsageError(parser, err,
                           "script mode saves its commands to a file: name it with --script-out");
+    bool svfMode =
+        PortTypeOf(options.parameters.portSelection) == static_cast<std::uint16_t>(PortType::Svf);
+    if (svfMode && !parser.isSet(svfOut))
+        return UsageError(parser, err, "SVF mode saves its file: name it with --svf-out");
+    if (parser.isSet(svfFrequency)) {
+        bool number = false;
+        options.parameters.svfFrequency = parser.value(svfFrequency).toDouble(&number);
+        if (!number || options.parameters.svfFrequency < 1 || options.parameters.svfFrequency > 1e9)
+            return UsageError(parser, err, "--svf-frequency takes a frequency in Hz, 1 to 1e9");
+    }
+    if (svfMode && CFlashProgrammerHciInterface::SequenceReadsBack(options.parameters))
+        return UsageError(parser, err,
+                          "\"" + sequenceName +
+                              "\" reads from the device, which an SVF file "
+                              "cannot do (--list marks such sequences)");
     options.parameters.autoMuxCs = !parser.isSet(manual);
     if (parser.isSet(yes))
         options.answer = MessageButton::Yes;
@@ -317,6 +360,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         options.answer = MessageButton::No;
     if (parser.isSet(scriptOut))
         options.scriptFile = parser.value(scriptOut).toStdString();
+    if (svfMode)
+        options.scriptFile = parser.value(svfOut).toStdString();
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     // A dumb terminal takes no escape sequences: each line is written once, as to a file.
     const char* terminal = std::getenv("TERM");
@@ -331,6 +376,12 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
             static_cast<std::uint16_t>(PortType::Jtag) &&
         !driverError.empty())
         return UsageError(parser, err, driverError);
+
+    options.parameters.jtagCable = ChosenJtagCable(parser.value(jtagCable).toStdString());
+    if (!FindJtagCable(options.parameters.jtagCable))
+        return UsageError(parser, err,
+                          "unknown JTAG cable \"" + options.parameters.jtagCable +
+                              "\"; the cables are " + kJtagCableHelp);
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
@@ -354,6 +405,9 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     if (scriptMode && (status != 0 || !dialog.ScriptFileAsked()))
         std::fprintf(err, "corvane-cli: no script was saved; %s is left as it was\n",
                      parser.value(scriptOut).toUtf8().constData());
+    if (svfMode && (status != 0 || !dialog.ScriptFileAsked()))
+        std::fprintf(err, "corvane-cli: no SVF file was saved; %s is left as it was\n",
+                     parser.value(svfOut).toUtf8().constData());
     // A signal that came too late to stop anything leaves the operation's own result.
     if (int signal = InterruptSignals::Received(); signal != 0 && status != 0) {
         std::fprintf(err,

@@ -12,3 +12,7 @@ std::string ChosenJtagDriver(const std::string& commandLine) {
         return variable;
     return ReadSettingText(JtagDriverValue);
 }
+
+std::string ChosenJtagCable(const std::string& commandLine) {
+    return commandLine.empty() ? ReadSettingText(JtagCableValue) : commandLine;
+}

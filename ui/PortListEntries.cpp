@@ -21,6 +21,7 @@ std::vector<PortListEntry> PortListEntries(const std::vector<SerialPortEntry>& s
     entries.push_back({"JTAG (LPT1 0x378)", MakePortSelection(PortType::Jtag, 0), {}, {}});
     entries.push_back({"JTAG (LPT2 0x278)", MakePortSelection(PortType::Jtag, 1), {}, {}});
     entries.push_back({"JTAG (LPT3 0x3BC)", MakePortSelection(PortType::Jtag, 2), {}, {}});
+    entries.push_back({"JTAG Script File (SVF)", MakePortSelection(PortType::Svf, 0), {}, {}});
     entries.push_back({"Script File", MakePortSelection(PortType::Script, 0), {}, {}});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return LessIgnoringCase(a.text, b.text); });

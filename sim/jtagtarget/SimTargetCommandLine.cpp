@@ -55,6 +55,8 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
     };
     if (name == "--erase-ms")
         return number(options.eraseMs, kMaxEraseMs);
+    if (name == "--tck-hz")
+        return number(options.tckHz, kMaxEdges) && options.tckHz > 0;
     if (name == "--program-edges")
         return number(options.programEdges, kMaxEdges);
     if (name == "--halt-edges")
@@ -81,8 +83,8 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
 
 bool IsValueOption(const std::string& name) {
     for (const char* known : {"--port", "--unix", "--idcode", "--flash-size", "--sector-size",
-                              "--erase-ms", "--program-edges", "--halt-edges", "--access-edges",
-                              "--load-hex", "--dump-hex", "--bus-log", "--fault"})
+                              "--erase-ms", "--tck-hz", "--program-edges", "--halt-edges",
+                              "--access-edges", "--load-hex", "--dump-hex", "--bus-log", "--fault"})
         if (name == known)
             return true;
     return false;
@@ -153,6 +155,8 @@ const char* SimTargetUsage() {
            "  --flash-size SIZE    NOR flash at address 0, 64K to 8M (default 1M)\n"
            "  --sector-size SIZE   its sector size (default 64K)\n"
            "  --erase-ms N         how long an erase runs (default 1500)\n"
+           "  --tck-hz N           erases run in TCK time, N rising edges a second, as on\n"
+           "                       a board clocked at that rate (default: wall time)\n"
            "  --program-edges N    TCK edges a word program keeps the flash busy (default 100)\n"
            "  --halt-edges N       TCK edges from a halt request to debug state (default 4)\n"
            "  --access-edges N     TCK edges a system-speed access takes before the core is\n"

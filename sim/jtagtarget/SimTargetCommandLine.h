@@ -21,6 +21,7 @@ struct SimTargetOptions {
     std::uint32_t flashSize = 1u << 20;
     std::uint32_t sectorSize = 64u << 10;
     unsigned long eraseMs = 1500;
+    unsigned long tckHz = 0; // erases in TCK time at this rate; 0 for wall time
     // The board's timing in TCK edges; the defaults are those of a typical board at a 10 MHz
     // cable clock: a word program of about 10 us, a halt within a few core clocks, a load of
     // eight words from flash at system speed.

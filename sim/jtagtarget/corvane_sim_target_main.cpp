@@ -29,9 +29,18 @@ int Serve(const SimTargetOptions& options) {
         if (!busLog)
             return Fail("cannot write the bus log " + options.busLog);
     }
+    // In TCK time the flash's clock is its own tick count, known once it exists.
+    const NorFlash* tickSource = nullptr;
+    SimNow now = SimClock::now;
+    if (options.tckHz > 0)
+        now = [&tickSource, hz = options.tckHz] {
+            std::uint64_t ticks = tickSource ? tickSource->Ticks() : 0;
+            return SimClock::time_point(std::chrono::nanoseconds(ticks * 1000000000ull / hz));
+        };
     NorFlash flash(UniformFlashGeometry(options.flashSize, options.sectorSize),
-                   std::chrono::milliseconds(options.eraseMs), SimClock::now, FlashWiring::TwoX8,
+                   std::chrono::milliseconds(options.eraseMs), now, FlashWiring::TwoX8,
                    options.faults.eraseFails);
+    tickSource = &flash;
     flash.SetProgramTicks(options.programEdges);
     std::string error;
     if (!options.loadHex.empty() && !LoadIntelHexIntoFlash(options.loadHex, flash, error))

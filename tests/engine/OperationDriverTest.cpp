@@ -101,7 +101,7 @@ TEST_F(EngineTest, AScriptThatCannotBeWrittenFailsAndKeepsTheOldFile) {
 
 TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
     Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
-    for (PortSelection port : {PortSelection{0}, PortSelection{4}}) {
+    for (PortSelection port : {PortSelection{0}, PortSelection{5}}) {
         dialog.parameters.portSelection = port;
         Run();
         EXPECT_THAT(dialog.lines,
@@ -119,6 +119,22 @@ TEST_F(EngineTest, PortsThatCannotOpenFailTheOperation) {
                                           "ERROR : Initialization failed!!!", "Operation failed"));
     EXPECT_THAT(dialog.details, ElementsAre("cannot open " + dir.File("no-such-port") +
                                             ": No such file or directory"));
+}
+
+// An SVF file cannot read from the device: a read sequence fails before anything is saved,
+// where a write-only one saves its file.
+TEST_F(EngineTest, SvfModeRefusesReadingAndSavesWhatItWrote) {
+    dialog.parameters.portSelection = MakePortSelection(PortType::Svf, 0);
+    Configure({"Read"}, {{"Read", {Step("read", 0, 0x100)}}});
+    Run();
+    EXPECT_THAT(dialog.lines, ElementsAre("ERROR - An SVF file cannot read from the device.",
+                                          "Operation failed"));
+    EXPECT_FALSE(std::filesystem::exists(*dialog.scriptFile));
+
+    Configure({"Unlock"}, {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}});
+    Run();
+    EXPECT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+    EXPECT_THAT(Script(), testing::StartsWith("! Waits are counted in TCK clocks"));
 }
 
 TEST_F(EngineTest, AFileIsNeededBeforeAnythingHappens) {

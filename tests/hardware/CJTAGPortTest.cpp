@@ -139,6 +139,50 @@ TEST_F(JtagPortTest, OpenResults) {
     }
 }
 
+// Each cable drives TCK, TMS and TDI on its own pins beside its fixed levels, and reads TDO
+// from its own status bit; the Wiggler's BUSY arrives inverted from the port. Cables without a
+// loop-back wire open without detection.
+TEST(JtagCableTest, EachCableDrivesAndReadsItsOwnPins) {
+    struct Case {
+        const char* cable;
+        std::uint8_t tdi, tck, tms, fixed;
+        std::uint8_t tdoMask;
+        bool tdoInverted;
+        bool loopBack;
+    };
+    for (const Case& c : {Case{"default", 0x01, 0x02, 0x04, 0x10, 0x10, false, true},
+                          Case{"wiggler", 0x08, 0x04, 0x02, 0x91, 0x80, true, false},
+                          Case{"dlc5", 0x01, 0x02, 0x04, 0x10, 0x10, false, false}}) {
+        SCOPED_TRACE(c.cable);
+        RecordedAccess recorded;
+        recorded.driver->loopBack = c.loopBack;
+        recorded.driver->tdoMask = c.tdoMask;
+        recorded.driver->tdoInvertedByPort = c.tdoInverted;
+        CJTAGPort jtag(recorded.access);
+        jtag.SetCable(*FindJtagCable(c.cable));
+        ASSERT_EQ(jtag.Open(0), 1);
+        jtag.Start();
+        recorded.access.Flush();
+        recorded.driver->requests.clear();
+
+        jtag.Clock(true, false, true, false);
+        jtag.Clock(false, true, true, false);
+        recorded.access.Flush();
+        std::uint8_t withTdi = c.fixed | c.tdi, withTms = c.fixed | c.tms;
+        EXPECT_EQ(recorded.driver->DataWrites(),
+                  (std::vector<std::uint8_t>{withTdi, static_cast<std::uint8_t>(withTdi | c.tck),
+                                             withTdi, withTms,
+                                             static_cast<std::uint8_t>(withTms | c.tck), withTms}));
+
+        recorded.driver->tdoBits = {true, false, true, true, false, false, true, false};
+        std::uint32_t captured = 0;
+        jtag.ScanDR(8, nullptr, &captured, true);
+        EXPECT_EQ(captured, 0x4Du);
+    }
+    EXPECT_EQ(FindJtagCable(""), &DefaultJtagCable());
+    EXPECT_EQ(FindJtagCable("parport"), nullptr);
+}
+
 TEST(CableSignalsTest, Validation) {
     struct Case {
         const char* name;

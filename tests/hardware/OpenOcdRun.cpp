@@ -18,6 +18,14 @@ std::string RunOpenOcd(const std::string& folder, const std::string& address,
     return CommandOutput(command + " -c shutdown 2>&1");
 }
 
+std::string PlaySvf(const std::string& folder, const std::string& address,
+                    const std::string& svfFile) {
+    std::string config = folder + "/bare-tap-player.cfg";
+    WriteBareTapOpenOcdConfig(config, address, 0);
+    return CommandOutput("timeout 120 openocd -f '" + config + "' -c init -c 'svf " + svfFile +
+                         " -quiet' -c shutdown 2>&1; echo \"exit $?\"");
+}
+
 std::vector<std::uint32_t> MemoryValues(const std::string& openOcdOutput) {
     std::vector<std::uint32_t> values;
     static const std::regex line("^0x[0-9a-f]{8}: ((?:[0-9a-f]+ ?)+)");

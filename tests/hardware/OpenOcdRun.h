@@ -10,6 +10,11 @@
 std::string RunOpenOcd(const std::string& folder, const std::string& address,
                        const std::vector<std::string>& commands);
 
+// Debian's openocd playing the SVF file against the remote_bitbang target at HOST:PORT, as a
+// bare TAP; everything it printed, then "exit N" with its exit status.
+std::string PlaySvf(const std::string& folder, const std::string& address,
+                    const std::string& svfFile);
+
 // The values of mdw and mdh lines ("0x00000100: 34127856 9abcdef0"), in order.
 std::vector<std::uint32_t> MemoryValues(const std::string& openOcdOutput);
 

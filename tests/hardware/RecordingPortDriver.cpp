@@ -15,7 +15,8 @@ std::uint8_t RecordingPortDriver::Status() {
         tdo = tdoBits.front();
         tdoBits.pop_front();
     }
-    return static_cast<std::uint8_t>((detectIn ? 0x40 : 0) | (tdo ? 0x10 : 0));
+    return static_cast<std::uint8_t>((detectIn ? 0x40 : 0) |
+                                     (tdo != tdoInvertedByPort ? tdoMask : 0));
 }
 
 void RecordingPortDriver::Apply(std::uint32_t index, std::uint8_t value) {

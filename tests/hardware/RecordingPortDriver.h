@@ -10,7 +10,8 @@
 #include <vector>
 
 // A port driver that records every request and plays the default cable: the loop-back wire
-// from data bit 0x40 to status bit 0x40, and TDO (status bit 0x10) from a queue of bits.
+// from data bit 0x40 to status bit 0x40, and TDO (status bit 0x10 unless told otherwise) from
+// a queue of bits.
 class RecordingPortDriver : public PortDriver {
   public:
     enum class Kind { Map, Read, Write, Unmap, Block, BlockReading };
@@ -44,8 +45,11 @@ class RecordingPortDriver : public PortDriver {
     // The cable's loop-back; without it detect in reads the fixed level below.
     bool loopBack = true;
     bool detectInLevel = false;
-    // TDO for each status read, in order; 0 once used up.
+    // TDO for each status read, in order; 0 once used up. It reaches the status register at
+    // tdoMask, inverted where the port inverts the pin (BUSY, pin 11).
     std::deque<bool> tdoBits;
+    std::uint8_t tdoMask = 0x10;
+    bool tdoInvertedByPort = false;
 
   private:
     std::uint8_t Status();

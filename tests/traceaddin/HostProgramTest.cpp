@@ -106,6 +106,31 @@ TEST_F(HostProgramTest, HeadlessWritesTimestampsAndJsonLinesForPipelines) {
                           peer + "|true\n");
 }
 
+// --severities and --modules reach the target for this run; the saved filters stay as they were.
+TEST_F(HostProgramTest, FiltersFromTheCommandLineReachTheTargetWithoutBeingSaved) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1", "--severities",
+                   "error, Warning,6,debug rx", "--modules", "RX Data,0,48"}),
+              0)
+        << Err();
+    std::string modules = "1" + std::string(6, '0') + "1" + std::string(40, '0') + "1";
+    std::string log = target.WaitForLog("\"45" + modules + "0\"");
+    EXPECT_NE(log.find("\"42X001101010000\""), std::string::npos) << log;
+    std::string saved = ReadWholeFile(config_.File("Talvix/libzeltotrace.conf"));
+    EXPECT_NE(saved.find("Severity%20Table=11111111111\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Module%20Table=" + std::string(49, '1') + "\n"), std::string::npos)
+        << saved;
+    // Only severities given: the saved modules go with them.
+    TraceTargetProcess again(work_.Path().string(), {"--rate", "100"});
+    ASSERT_EQ(Run({"--headless", "--open", "127.0.0.1:" + std::to_string(again.Port()), "--seconds",
+                   "1", "--severities", "all"}),
+              0)
+        << Err();
+    EXPECT_NE(again.WaitForLog("\"45").find("\"42X111111111110\""), std::string::npos);
+}
+
 TEST_F(HostProgramTest, CtrlCEndsTheHeadlessLoggerCleanly) {
     SaveAllSeverities();
     TraceTargetProcess target(work_.Path().string(), {"--rate", "1000"});
@@ -253,6 +278,14 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
                2,
                "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
                "\"2147484\"\n"},
+          Case{{"--headless", "--severities", "Error,Loud"},
+               false,
+               2,
+               "zelto-logger: --severities: \"Loud\" is not known (see --help)\n"},
+          Case{{"--headless", "--modules", "49"},
+               false,
+               2,
+               "zelto-logger: --modules: \"49\" is not known (see --help)\n"},
           Case{{"--help-all"},
                false,
                2,
@@ -268,10 +301,11 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
 TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
     ASSERT_EQ(Run({"--help"}), 0);
     std::string help = Out();
-    EXPECT_EQ(help.rfind(std::string("Usage: ") + ZELTO_LOGGER_PATH + " [options]\n", 0), 0u)
+    EXPECT_EQ(help.rfind(std::string("Usage: ") + ZELTO_LOGGER_PATH + " [options] [FILE]\n", 0), 0u)
         << help;
     for (const char* option :
-         {"--headless", "--open", "--seconds", "--register", "--unregister", "--list"})
+         {"--headless", "--open", "--seconds", "--timestamps", "--format", "--severities",
+          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)

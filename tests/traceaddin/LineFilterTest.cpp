@@ -107,11 +107,8 @@ TEST(TextTerm, AnInvalidExpressionIsRefusedWithItsReason) {
     EXPECT_TRUE(TextTerm::Make("scan (", TextTerm::Kind::Substring, false, error));
 }
 
-using Match = std::pair<std::size_t, std::size_t>;
-
-TEST(TextTerm, FindsWhereTheMatchIsAndCopesWithBytesThatAreNotUtf8) {
-    EXPECT_EQ(Term("BSS").Find("scan complete: 14 bss"), Match(18, 3));
-    EXPECT_EQ(Term(R"(\d+)", Regex).Find("ch 36 done"), Match(3, 2));
-    EXPECT_FALSE(Term("x").Find("abc"));
+TEST(TextTerm, MatchesTextThatIsNotValidUtf8) {
     EXPECT_TRUE(Term("done").Matches("bad \xff\xfe byte, done"));
+    EXPECT_TRUE(Term("b.d", Regex).Matches("bad \xff\xfe byte"));
+    EXPECT_FALSE(Term("x").Matches("abc"));
 }

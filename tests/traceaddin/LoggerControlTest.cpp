@@ -84,8 +84,9 @@ TEST_F(LoggerControlTest, AdviseRefusesWhatIsNoEventSink) {
 }
 
 TEST_F(LoggerControlTest, QueryInterfaceAnswersTheObjectsInterfacesOnly) {
-    for (const GUID* iid : {&IID_IUnknown, &IID_IDispatch, &IID_ILoggerControl,
-                            &IID_IConnectionPointContainer, &IID_ILoggerLink}) {
+    for (const GUID* iid :
+         {&IID_IUnknown, &IID_IDispatch, &IID_ILoggerControl, &IID_IConnectionPointContainer,
+          &IID_ILoggerLink, &IID_ILoggerLinkFilters}) {
         void* p = nullptr;
         EXPECT_EQ(control_->QueryInterface(*iid, &p), S_OK);
         ASSERT_NE(p, nullptr);
@@ -180,6 +181,26 @@ TEST_F(LoggerControlTest, ConnectLoadsTheSavedSettingsAndDisconnectSavesThem) {
     control_->Settings().remoteName = "10.0.0.2";
     EXPECT_EQ(control_->Disconnect(), S_OK);
     EXPECT_EQ(LoadZeltoSettings(Store).remoteName, "10.0.0.2");
+}
+
+// A run's filters are in force (and outlast a second Connect) but the saved ones are saved.
+TEST_F(LoggerControlTest, RunFiltersAreUsedButNeverSaved) {
+    ZeltoSettings saved;
+    saved.filterFlags = std::string(49, '1') + std::string(11, '0');
+    ASSERT_TRUE(SaveZeltoSettings(Store, saved));
+    control_->Connect(0);
+    ILoggerLinkFilters& filters = *control_;
+    const std::string run = std::string(49, '0') + std::string(11, '1');
+    for (const std::string& bad : {std::string(), std::string("101"), std::string(59, '1') + "x"})
+        EXPECT_EQ(filters.SetRunFilterFlags(bad.c_str()), E_INVALIDARG) << bad;
+    EXPECT_EQ(filters.SetRunFilterFlags(run.c_str()), S_OK);
+    control_->Connect(0);
+    BSTR inForce = nullptr;
+    ASSERT_EQ(filters.GetFilterFlags(&inForce), S_OK);
+    EXPECT_EQ(std::string(inForce), run);
+    SysFreeString(inForce);
+    EXPECT_EQ(control_->Disconnect(), S_OK);
+    EXPECT_EQ(LoadZeltoSettings(Store).filterFlags, saved.filterFlags);
 }
 
 } // namespace

@@ -7,11 +7,16 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
@@ -21,18 +26,20 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 class LoggerWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    // Each test's own store, with the add-in registered and every severity let through.
-    void PrepareStore(const TempDir& dir) {
+    // Each test's own store, with the add-in registered and every severity let through (or
+    // the severities given).
+    void PrepareStore(const TempDir& dir, const std::string& severities = "11111111111") {
         QString folder = QString::fromStdString(dir.Path().string());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
         std::filesystem::create_directories(dir.Path() / "Talvix");
         WriteWholeFile(dir.File("Talvix/libzeltotrace.conf"),
-                       "[Zelto%20IP]\nSeverity%20Table=11111111111\n");
+                       "[Zelto%20IP]\nSeverity%20Table=" + severities + "\n");
         std::string error;
         QVERIFY2(RegisterAddInLibrary(ZELTOTRACE_LIBRARY, false, error), error.c_str());
     }
@@ -49,6 +56,20 @@ class LoggerWindowTest : public QObject {
         LineFilter filter;
         filter.Include(*TextTerm::Make(text, TextTerm::Kind::Substring, false, error));
         return filter;
+    }
+
+    // The window with Lines() only, not the add-in's greeting.
+    static void ShowOnlyLines(LoggerWindow& window) {
+        window.TakePendingLines();
+        window.Model().Clear();
+        window.Model().Append(Lines());
+    }
+
+    static QString StatusText(LoggerWindow& window) {
+        QStringList texts;
+        for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(' ');
     }
 
     static QStringList Texts(const LogTableModel& model) {
@@ -129,14 +150,18 @@ class LoggerWindowTest : public QObject {
         for (int n = 0; n < 1'000'000; ++n)
             lines.push_back({n, 2, "RX Data", "rx frame " + std::to_string(n) + " rssi -49 dBm"});
         model.Append(lines);
-        QElapsedTimer clock;
-        clock.start();
+        // SetFilter returns after a first slice; the rest follows from the event loop.
         model.SetFilter(Including("frame 99"));
-        qint64 firstSlice = clock.elapsed();
-        QVERIFY2(firstSlice < 50, qPrintable(QString::number(firstSlice)));
+        QVERIFY(model.Filtering());
+        int early = model.rowCount();
+        // Lines arriving meanwhile are filtered as well.
+        model.Append({{0, 2, "RX Data", "late frame 99"}, {0, 2, "RX Data", "late frame 98"}});
         QTRY_VERIFY_WITH_TIMEOUT(!model.Filtering(), 10000);
-        // 99, 990 to 999, 9900 to 9999, 99000 to 99999, 990000 to 999999.
-        QCOMPARE(model.rowCount(), 1 + 10 + 100 + 1000 + 10000);
+        // 99, 990 to 999, 9900 to 9999, 99000 to 99999, 990000 to 999999, and the late one.
+        QCOMPARE(model.rowCount(), 1 + 10 + 100 + 1000 + 10000 + 1);
+        QCOMPARE(model.index(model.rowCount() - 1, LogTableModel::TextColumn).data().toString(),
+                 "late frame 99");
+        QVERIFY(early < model.rowCount());
     }
 
     void modelShowsLevelNamesWithTheNumberInATooltip() {
@@ -154,9 +179,16 @@ class LoggerWindowTest : public QObject {
         TraceTargetProcess target(dir.Path().string(), {"--rate", "400"});
         QVERIFY(target.Port() != 0);
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        QVERIFY(window.StartLogFile(QString::fromStdString(dir.File("continuous.log"))));
         window.resize(600, 300);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.Model().TotalLines() > 100, 10000);
+        // The log file holds every line taken so far, each as it was taken.
+        window.TakePendingLines();
+        std::string logged = ReadWholeFile(dir.File("continuous.log"));
+        QCOMPARE(std::size_t(std::count(logged.begin(), logged.end(), '\n')),
+                 std::size_t(window.Model().TotalLines()));
+        QCOMPARE(logged.substr(logged.find('\t'), 11), std::string("\t10\t\tHello\n"));
         QCOMPARE(window.Model().index(0, LogTableModel::TextColumn).data().toString(), "Hello");
         QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toString(), "Init");
         QScrollBar* scroll = window.Table().verticalScrollBar();
@@ -172,7 +204,8 @@ class LoggerWindowTest : public QObject {
                                      QRegularExpression("^[0-9,.]+ lines, [0-9,.]+ lines/s$"));
         QVERIFY(counted);
 
-        window.FilterBox().setText("beacon");
+        window.Filters().ShowBox().setText("beacon");
+        QTRY_VERIFY(window.Model().Filter().Active() && !window.Model().Filtering());
         int shown = window.Model().rowCount();
         QVERIFY(shown > 0 && static_cast<std::size_t>(shown) < window.Model().TotalLines());
         QVERIFY(window.SaveLines(QString::fromStdString(dir.File("saved.txt"))));
@@ -180,6 +213,156 @@ class LoggerWindowTest : public QObject {
         QVERIFY(std::count(saved.begin(), saved.end(), '\n') >= shown);
         QVERIFY(saved.find("beacon") != std::string::npos);
         window.close();
+    }
+
+    void windowFiltersByTermsLevelsAndModulesAsTheUserSetsThem() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        FilterBar& bar = window.Filters();
+        struct Step {
+            std::function<void()> change;
+            QStringList texts;
+        };
+        const std::vector<Step> steps = {
+            {[&] { bar.ShowBox().setText("rx \"queue full\""); },
+             {"frame received", "scan failed: rx timeout", "queue full"}},
+            {[&] { bar.HideBox().setText("timeout"); }, {"frame received", "queue full"}},
+            {[&] { bar.SetModuleShown("TX Data", false); }, {"frame received"}},
+            {[&] { bar.SetModuleShown("TX Data", true); }, {"frame received", "queue full"}},
+            {[&] {
+                 bar.HideBox().clear();
+                 bar.ShowBox().setText("^(s|q)");
+                 bar.RegexBox().setChecked(true);
+             },
+             {"scan failed: rx timeout", "queue full"}},
+            {[&] {
+                 for (QAction* level : bar.LevelMenu().actions())
+                     level->setChecked(level->text() != "Error (4)");
+             },
+             {"queue full"}},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            QTRY_COMPARE(Texts(window.Model()), step.texts);
+        }
+        // An invalid expression leaves the last filter in force and says why.
+        bar.ShowBox().setText("scan (");
+        QTRY_VERIFY(window.statusBar()->currentMessage().contains("regular expression"));
+        QCOMPARE(Texts(window.Model()), QStringList({"queue full"}));
+        window.close();
+    }
+
+    void windowCopiesFindsAndPauses() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        window.show();
+        ShowOnlyLines(window);
+        window.Table().selectRow(1);
+        window.Table().selectionModel()->select(
+            window.Model().index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.Table().setFocus();
+        QTest::keySequence(&window.Table(), QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "1970-01-01T00:00:01.000Z\t2\tRX Data\tframe received\n"
+                 "1970-01-01T00:00:03.000Z\t3\tTX Data\tqueue full\n");
+
+        window.Table().clearSelection();
+        window.Table().setCurrentIndex({});
+        window.Find().Box().setText("data");
+        window.FindNext(false);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        window.FindNext(false);
+        QCOMPARE(window.Table().currentIndex().row(), 3);
+        window.FindNext(true);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        QVERIFY(window.Model()
+                    .index(1, LogTableModel::ModuleColumn)
+                    .data(Qt::BackgroundRole)
+                    .isValid());
+
+        window.PauseAction().trigger();
+        window.Model().Append({{4000, 2, "Report", "late"}});
+        window.TakePendingLines();
+        QCOMPARE(window.Model().rowCount(), 4);
+        QVERIFY(StatusText(window).contains("paused, 1 lines waiting"));
+        window.PauseAction().trigger();
+        QCOMPARE(window.Model().rowCount(), 5);
+        window.close();
+    }
+
+    // Saved in either form and opened again, the shown lines come back as they were; lnav reads
+    // the text form's time, level and module with the format shipped for it.
+    void windowSavesAndOpensLogsInBothFormsAndLnavReadsThem() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.Model().Append({{1'772'357'400'125, 5, "HAL TX", "ring\tstall \\ \x1b[0m"}});
+        QStringList shown;
+        for (int row = 0; row < window.Model().rowCount(); ++row)
+            shown << window.Model().RowText(row);
+        for (LineForm form : {LineForm::Text, LineForm::Json}) {
+            QString path = QString::fromStdString(dir.File("saved.log"));
+            QVERIFY(window.SaveLines(path, form));
+            LoggerWindow opened("");
+            opened.TakePendingLines();
+            QVERIFY(opened.OpenSavedLog(path));
+            QStringList again;
+            for (int row = 0; row < opened.Model().rowCount(); ++row)
+                again << opened.Model().RowText(row);
+            QCOMPARE(again, shown);
+            opened.close();
+        }
+
+        QVERIFY(window.SaveLines(QString::fromStdString(dir.File("saved.log"))));
+        std::filesystem::create_directories(dir.Path() / "lnav/formats/zelto-logger");
+        std::filesystem::copy_file(ZELTO_LNAV_FORMAT,
+                                   dir.Path() / "lnav/formats/zelto-logger/zelto_log.json");
+        QProcess lnav;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(dir.Path().string()));
+        lnav.setProcessEnvironment(environment);
+        lnav.start("lnav", {"-n", "-I", QString::fromStdString(dir.File("lnav")), "-c",
+                            ";SELECT log_time, log_level, module, log_body FROM zelto_log",
+                            QString::fromStdString(dir.File("saved.log"))});
+        QVERIFY2(lnav.waitForFinished(30000), "lnav did not end");
+        QString table = QString::fromUtf8(lnav.readAllStandardOutput());
+        // lnav shows UTC times without the zone; a failed query still ends with status 0.
+        for (const char* row : {"1970-01-01 00:00:01.000 info      RX Data",
+                                "1970-01-01 00:00:02.000 error     Scan Manager",
+                                "1970-01-01 00:00:03.000 warning   TX Data",
+                                "2026-03-01 09:30:00.125 fatal     HAL TX"})
+            QVERIFY2(table.contains(row), qPrintable(table + lnav.readAllStandardError()));
+        window.close();
+    }
+
+    // Every severity off in the saved filters: the bar says so, its button opens the setup
+    // dialog, and once severities are on there the bar goes.
+    void firstUseBarLeadsToTheSetupDialog() {
+        TempDir dir;
+        PrepareStore(dir, "00000000000");
+        LoggerWindow window("");
+        window.show();
+        QVERIFY(window.FirstUseBar().isVisible());
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            dialog->findChild<QPushButton*>("setAllSeverities")->click();
+            dialog->close();
+        });
+        window.FirstUseBar().findChild<QPushButton*>("firstUseSetup")->click();
+        QVERIFY(!window.FirstUseBar().isVisible());
+        window.close();
+
+        TempDir on;
+        PrepareStore(on);
+        LoggerWindow usual("");
+        usual.show();
+        QVERIFY(!usual.FirstUseBar().isVisible());
+        usual.close();
     }
 
     // Quit while the target floods: the window closes within a second and stops taking lines.
@@ -284,7 +467,27 @@ class LoggerWindowTest : public QObject {
                                               QString::fromStdString(dir.Path().string()));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(window.grab().save(folder + "/zeltotrace-logger.png"));
+        // Only the scans and the state changes, without the background scan; the first
+        // "CONNECTED" found and highlighted.
+        window.Filters().ShowBox().setText("scan SME");
+        window.Filters().HideBox().setText("background");
+        QTRY_VERIFY(window.Model().Filter().Active() && !window.Model().Filtering());
+        QVERIFY(window.Model().rowCount() > 0 &&
+                static_cast<std::uint64_t>(window.Model().rowCount()) < lines);
+        window.Find().Box().setText("CONNECTED");
+        window.FindNext(false);
+        QVERIFY(window.Table().currentIndex().isValid());
+        QVERIFY(window.grab().save(folder + "/zeltotrace-logger-filter.png"));
         window.close();
+
+        TempDir off;
+        PrepareStore(off, "00000000000");
+        LoggerWindow firstUse("");
+        firstUse.resize(960, 300);
+        firstUse.show();
+        QVERIFY(firstUse.FirstUseBar().isVisible());
+        QVERIFY(firstUse.grab().save(folder + "/zeltotrace-first-use.png"));
+        firstUse.close();
     }
 };
 

@@ -126,7 +126,7 @@ const char* const kTestConfiguration = R"(<?xml version="1.0"?>
 const QString kSampleTitle = "Corvane - Bluetooth board flash update";
 const QString kSampleType = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
 const QStringList kJtagAndScript = {"JTAG (LPT1 0x378)", "JTAG (LPT2 0x278)", "JTAG (LPT3 0x3BC)",
-                                    "Script File"};
+                                    "JTAG Script File (SVF)", "Script File"};
 
 QStringList Texts(const QComboBox* box) {
     QStringList texts;
@@ -149,6 +149,8 @@ PortSelection ExpectedSelection(const QString& text, int place) {
         return MakePortSelection(PortType::Serial, static_cast<std::uint16_t>(place));
     if (text == "Script File")
         return MakePortSelection(PortType::Script, 0);
+    if (text == "JTAG Script File (SVF)")
+        return MakePortSelection(PortType::Svf, 0);
     return MakePortSelection(PortType::Jtag,
                              static_cast<std::uint16_t>(kJtagAndScript.indexOf(text)));
 }

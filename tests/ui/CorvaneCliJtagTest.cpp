@@ -184,9 +184,15 @@ TEST_F(CorvaneCliJtagTest, TheOptionOverridesTheEnvironmentWhichOverridesTheSett
     }
 }
 
-TEST_F(CorvaneCliJtagTest, AnUnknownDriverIsAUsageError) {
+TEST_F(CorvaneCliJtagTest, AnUnknownDriverOrCableIsAUsageError) {
     EXPECT_EQ(RunCli(Port("Verify only", image) + " --jtag-driver parport"), "exit 2\n");
     EXPECT_THAT(Errors(), HasSubstr("corvane-cli: unknown JTAG driver \"parport\""));
+    EXPECT_EQ(RunCli(Port("Verify only", image) + " --jtag-cable byteblaster"), "exit 2\n");
+    EXPECT_THAT(Errors(), HasSubstr("corvane-cli: unknown JTAG cable \"byteblaster\"; the "
+                                    "cables are default"));
+    WriteSettingText(JtagCableValue, "lpt-cable");
+    EXPECT_EQ(RunCli(Port("Verify only", image)), "exit 2\n");
+    EXPECT_THAT(Errors(), HasSubstr("unknown JTAG cable \"lpt-cable\""));
 }
 
 } // namespace

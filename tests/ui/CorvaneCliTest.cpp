@@ -160,9 +160,11 @@ TEST_F(CorvaneCli, ListsTheTypesAndTheirSequences) {
                                               "(not in script mode)\n"
                                               "    Erase sector 0 and program  (not in script "
                                               "mode)\n    Verify only  (not in script mode)\n"
-                                              "    Read back 64 KB  (not in script mode)\n"
+                                              "    Read back 64 KB  (not in script mode)  "
+                                              "(not in SVF mode)\n"
                                               "    Load into RAM\n"
-                                              "    Read version  (not in script mode)\n"));
+                                              "    Read version  (not in script mode)  (not in "
+                                              "SVF mode)\n"));
 }
 
 TEST_F(CorvaneCli, UnknownNamesListTheValidOnes) {

@@ -18,3 +18,6 @@ constexpr std::size_t MaxEscapedSize(std::size_t size) {
 // end of what was written.
 char* WriteEscaped(char* out, std::string_view text);
 std::string Escaped(std::string_view text);
+// The text an escaped field was made from. A backslash not followed by one of the forms above
+// stays as it is.
+std::string Unescaped(std::string_view field);

@@ -87,6 +87,12 @@ int RunHeadless(const HeadlessOptions& options) {
         return 1;
     }
     host.Start();
+    std::string error;
+    if (!host.SetRunFilters(options.filters, error)) {
+        Complain(error);
+        host.Stop();
+        return 1;
+    }
     std::vector<bool> linksUp;
     int status = OpenLinks(host, options.remote, linksUp) ? 0 : 1;
     if (status == 0) {

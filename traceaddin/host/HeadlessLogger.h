@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineForms.h"
+#include "LoggerHost.h"
 
 #include <string>
 
@@ -9,9 +10,11 @@ struct HeadlessOptions {
     int seconds = 0;    // 0: until SIGINT or SIGTERM
     LineForm form = LineForm::Text;
     bool timestamps = false;
+    RunFilterLists filters;
 };
 
 // Prints one line per AddLog to standard output (LineForms.h) until the time is up or the program
-// is asked to stop. The exit status: 0, or 1 when no add-in could be loaded or a trace link could
-// not be opened (with Auto Reconnect on, a link waits for its target instead).
+// is asked to stop. The exit status: 0, or 1 when no add-in could be loaded, an add-in refused the
+// run's filters or a trace link could not be opened (with Auto Reconnect on, a link waits for
+// its target instead).
 int RunHeadless(const HeadlessOptions& options);

@@ -26,12 +26,13 @@ const LineFilter::ModuleVerdict& LineFilter::Verdict(const LogLineStore& store,
 }
 
 bool LineFilter::Passes(const LogLineStore& store, LogLineStore::Seq seq) const {
-    if (LevelHidden(store.Level(seq)))
+    LogLineStore::LineView line = store.View(seq);
+    if (LevelHidden(line.level))
         return false;
-    const ModuleVerdict& module = Verdict(store, store.ModuleId(seq));
+    const ModuleVerdict& module = Verdict(store, line.module);
     if (module.hidden || module.excluded)
         return false;
-    std::string_view text = store.Text(seq);
+    std::string_view text = line.text;
     if (AnyMatches(exclude_, text))
         return false;
     return include_.empty() || module.included || AnyMatches(include_, text);

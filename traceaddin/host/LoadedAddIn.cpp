@@ -19,11 +19,16 @@ LoadedAddIn::LoadedAddIn(ILoggerControl* control, HostEventSink& sink, std::stri
     void* link = nullptr;
     if (SUCCEEDED(control_->QueryInterface(IID_ILoggerLink, &link)))
         link_ = static_cast<ILoggerLink*>(link);
+    void* filters = nullptr;
+    if (SUCCEEDED(control_->QueryInterface(IID_ILoggerLinkFilters, &filters)))
+        filters_ = static_cast<ILoggerLinkFilters*>(filters);
 }
 
 LoadedAddIn::~LoadedAddIn() {
     if (link_)
         link_->Release();
+    if (filters_)
+        filters_->Release();
     if (point_) {
         if (cookie_)
             point_->Unadvise(cookie_);

@@ -19,6 +19,8 @@ class LoadedAddIn {
     ILoggerControl& Control() { return *control_; }
     // Our link extension, or nullptr when the add-in has none.
     ILoggerLink* Link() { return link_; }
+    // Our filters extension, or nullptr when the add-in has none.
+    ILoggerLinkFilters* Filters() { return filters_; }
     const std::string& DisplayName() const { return displayName_; }
     std::string ConnectionText();
     std::string StatusText();
@@ -26,6 +28,7 @@ class LoadedAddIn {
   private:
     ILoggerControl* control_;
     ILoggerLink* link_ = nullptr;
+    ILoggerLinkFilters* filters_ = nullptr;
     IConnectionPoint* point_ = nullptr;
     DWORD cookie_ = 0;
     std::string displayName_;

@@ -7,9 +7,11 @@
 LogLineStore::LogLineStore(std::size_t maxLines) : maxLines_(std::max<std::size_t>(maxLines, 1)) {}
 
 std::uint16_t LogLineStore::InternModule(std::string_view module) {
-    auto known = moduleIds_.find(std::string(module));
+    if (lastModule_ < modules_.size() && modules_[lastModule_] == module)
+        return lastModule_;
+    auto known = moduleIds_.find(module);
     if (known != moduleIds_.end())
-        return known->second;
+        return lastModule_ = known->second;
     // Module names come from a table of the driver's modules; should a target invent more
     // than an id can count, the rest share the last id.
     if (modules_.size() > std::numeric_limits<std::uint16_t>::max())
@@ -18,7 +20,7 @@ std::uint16_t LogLineStore::InternModule(std::string_view module) {
     modules_.emplace_back(module);
     moduleNames_.push_back(QString::fromUtf8(module.data(), static_cast<qsizetype>(module.size())));
     moduleIds_.emplace(module, id);
-    return id;
+    return lastModule_ = id;
 }
 
 void LogLineStore::Append(qint64 receivedMs, int level, std::string_view module,
@@ -31,29 +33,43 @@ void LogLineStore::Append(qint64 receivedMs, int level, std::string_view module,
     }
     std::memcpy(blocks_.back().get() + blockUsed_, text.data(), length);
     auto block = static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1);
-    lines_.push_back({receivedMs, block, static_cast<std::uint32_t>(blockUsed_),
-                      static_cast<std::uint32_t>(length), static_cast<std::int16_t>(level),
-                      moduleId});
+    PushLine({receivedMs, block, static_cast<std::uint32_t>(blockUsed_),
+              static_cast<std::uint32_t>(length), static_cast<std::int16_t>(level), moduleId});
     blockUsed_ += length;
     DropOldest();
 }
 
+void LogLineStore::PushLine(const Line& line) {
+    std::size_t place = static_cast<std::size_t>(end_ - firstChunkSeq_);
+    if (place == chunks_.size() * ChunkSize)
+        chunks_.push_back(std::make_unique<Line[]>(ChunkSize));
+    chunks_[place >> ChunkShift][place & (ChunkSize - 1)] = line;
+    ++end_;
+}
+
+void LogLineStore::PopLine() {
+    ++first_;
+    if (first_ - firstChunkSeq_ == ChunkSize) {
+        chunks_.pop_front();
+        firstChunkSeq_ += ChunkSize;
+    }
+}
+
 void LogLineStore::DropOldest() {
-    while (lines_.size() > maxLines_) {
-        lines_.pop_front();
-        ++first_;
+    while (Size() > maxLines_) {
+        PopLine();
         ++dropped_;
     }
     // The newest block stays: it is being filled.
-    while (blocks_.size() > 1 && (lines_.empty() || lines_.front().block != firstBlock_)) {
+    while (blocks_.size() > 1 && (Size() == 0 || At(first_).block != firstBlock_)) {
         blocks_.pop_front();
         ++firstBlock_;
     }
 }
 
 void LogLineStore::Clear() {
-    first_ = End();
-    lines_.clear();
+    first_ = firstChunkSeq_ = end_;
+    chunks_.clear();
     firstBlock_ += static_cast<std::uint32_t>(blocks_.size());
     blocks_.clear();
     blockUsed_ = BlockSize;
@@ -68,7 +84,14 @@ std::size_t LogLineStore::Bytes() const {
     std::size_t names = 0;
     for (const std::string& module : modules_)
         names += module.size() + sizeof(std::string) + sizeof(QString);
-    return blocks_.size() * BlockSize + lines_.size() * sizeof(Line) + names;
+    return blocks_.size() * BlockSize + chunks_.size() * ChunkSize * sizeof(Line) + names;
+}
+
+LogLineStore::LineView LogLineStore::View(Seq seq) const {
+    const Line& line = At(seq);
+    return {line.level,
+            line.module,
+            {blocks_[line.block - firstBlock_].get() + line.offset, line.length}};
 }
 
 std::string_view LogLineStore::Text(Seq seq) const {

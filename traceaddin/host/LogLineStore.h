@@ -29,8 +29,8 @@ class LogLineStore {
     std::size_t MaxLines() const { return maxLines_; }
 
     Seq First() const { return first_; }
-    Seq End() const { return first_ + lines_.size(); }
-    std::size_t Size() const { return lines_.size(); }
+    Seq End() const { return end_; }
+    std::size_t Size() const { return static_cast<std::size_t>(end_ - first_); }
     // The lines that went because of the limit (not those cleared).
     std::uint64_t Dropped() const { return dropped_; }
     // What the lines take: blocks, records and module names.
@@ -41,6 +41,14 @@ class LogLineStore {
     std::size_t ModuleId(Seq seq) const { return At(seq).module; }
     const QString& Module(Seq seq) const { return moduleNames_[At(seq).module]; }
     std::string_view Text(Seq seq) const;
+
+    // What a filter looks at, from one record.
+    struct LineView {
+        int level;
+        std::size_t module;
+        std::string_view text;
+    };
+    LineView View(Seq seq) const;
 
     std::size_t ModuleCount() const { return modules_.size(); }
     const std::string& ModuleBytes(std::size_t id) const { return modules_[id]; }
@@ -56,19 +64,40 @@ class LogLineStore {
         std::uint16_t module;
     };
     static constexpr std::size_t BlockSize = 4 << 20;
+    // Records come in chunks of a power of two, so that finding one is a shift and a mask
+    // (a deque of records divides by its odd node size on every access).
+    static constexpr unsigned ChunkShift = 12;
+    static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkShift;
 
-    const Line& At(Seq seq) const { return lines_[static_cast<std::size_t>(seq - first_)]; }
+    const Line& At(Seq seq) const {
+        Seq offset = seq - firstChunkSeq_;
+        return chunks_[static_cast<std::size_t>(offset >> ChunkShift)]
+                      [static_cast<std::size_t>(offset & (ChunkSize - 1))];
+    }
+    void PushLine(const Line& line);
+    void PopLine();
     std::uint16_t InternModule(std::string_view module);
     void DropOldest();
 
     std::size_t maxLines_;
-    std::deque<Line> lines_;
+    std::deque<std::unique_ptr<Line[]>> chunks_;
+    Seq firstChunkSeq_ = 0; // the line in the first chunk's first place
     Seq first_ = 0;
+    Seq end_ = 0;
     std::uint64_t dropped_ = 0;
     std::deque<std::unique_ptr<char[]>> blocks_;
     std::uint32_t firstBlock_ = 0;
     std::size_t blockUsed_ = BlockSize;
     std::vector<std::string> modules_;
     std::vector<QString> moduleNames_;
-    std::unordered_map<std::string, std::uint16_t> moduleIds_;
+    // Looked up by string_view, without making a string per line.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+    std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> moduleIds_;
+    // A target sends runs of lines of one module.
+    std::uint16_t lastModule_ = 0;
 };

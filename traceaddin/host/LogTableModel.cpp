@@ -74,13 +74,6 @@ LogTableModel::Seq LogTableModel::RowSeq(int row) const {
     return Selecting() ? shown_[static_cast<std::size_t>(row)] : rowsFirst_ + static_cast<Seq>(row);
 }
 
-int LogTableModel::RowOf(Seq seq) const {
-    if (!Selecting())
-        return seq >= rowsFirst_ && seq < considered_ ? static_cast<int>(seq - rowsFirst_) : -1;
-    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
-    return at != shown_.end() && *at == seq ? static_cast<int>(at - shown_.begin()) : -1;
-}
-
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
@@ -132,11 +125,20 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
     return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
-void LogTableModel::Append(const std::vector<PendingLine>& lines) {
-    for (const PendingLine& line : lines)
+void LogTableModel::Append(const LineBatch& lines) {
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        LineBatch::Line line = lines[i];
         store_.Append(line.receivedMs, line.level, line.module, line.text);
+    }
     RemoveDroppedRows();
     ShowNewLines();
+}
+
+void LogTableModel::Append(const std::vector<PendingLine>& lines) {
+    LineBatch batch;
+    for (const PendingLine& line : lines)
+        batch.Add(line.receivedMs, line.level, line.module, line.text);
+    Append(batch);
 }
 
 void LogTableModel::RemoveDroppedRows() {

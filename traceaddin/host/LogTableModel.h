@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineBatch.h"
 #include "LineFilter.h"
 #include "LineForms.h"
 #include "LogLineStore.h"
@@ -35,6 +36,7 @@ class LogTableModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    void Append(const LineBatch& lines);
     void Append(const std::vector<PendingLine>& lines);
     void Clear();
     void SetMaxLines(std::size_t maxLines);
@@ -53,8 +55,6 @@ class LogTableModel : public QAbstractTableModel {
     std::uint64_t TotalLines() const { return store_.End(); }
     const LogLineStore& Store() const { return store_; }
     Seq RowSeq(int row) const;
-    // The row that shows seq, or -1.
-    int RowOf(Seq seq) const;
     // The next row after from (before it when backwards) whose text or module matches term;
     // -1 when there is none.
     int FindRow(int from, bool backwards, const TextTerm& term) const;

@@ -1,6 +1,17 @@
 #include "LoggerHost.h"
 
 #include "AddInRegistry.h"
+#include "FilterLists.h"
+#include "ZeltoSettings.h"
+
+namespace {
+
+std::string FilterFlagsOf(LoadedAddIn& addIn) {
+    BSTR flags = nullptr;
+    return SUCCEEDED(addIn.Filters()->GetFilterFlags(&flags)) ? TakeString(flags) : std::string();
+}
+
+} // namespace
 
 LoggerHost::~LoggerHost() {
     Stop();
@@ -28,6 +39,45 @@ void LoggerHost::Start() {
         addIn->Control().Initialize();
         addIn->Control().Connect(0);
     }
+}
+
+bool LoggerHost::SetRunFilters(const RunFilterLists& lists, std::string& error) {
+    if (lists.severities.empty() && lists.modules.empty())
+        return true;
+    for (auto& addIn : addIns_) {
+        if (!addIn->Filters())
+            continue;
+        std::string flags = FilterFlagsOf(*addIn);
+        if (flags.size() != FilterFlagCount) {
+            error = addIn->DisplayName() + ": its filters cannot be read";
+            return false;
+        }
+        if (!lists.severities.empty() && !ApplySeverityList(flags, lists.severities, error)) {
+            error = "--severities: " + error;
+            return false;
+        }
+        if (!lists.modules.empty() && !ApplyModuleList(flags, lists.modules, error)) {
+            error = "--modules: " + error;
+            return false;
+        }
+        if (FAILED(addIn->Filters()->SetRunFilterFlags(flags.c_str()))) {
+            error = addIn->DisplayName() + ": the filters were refused";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoggerHost::EverySeverityOff() {
+    for (auto& addIn : addIns_) {
+        if (!addIn->Filters())
+            continue;
+        std::string flags = FilterFlagsOf(*addIn);
+        if (flags.size() == FilterFlagCount &&
+            flags.find('1', ModuleFlagCount) == std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 void LoggerHost::Stop() {

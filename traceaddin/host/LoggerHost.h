@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+// Filters for one run, as lists of FilterLists.h; empty: as the add-in has them.
+struct RunFilterLists {
+    std::string severities;
+    std::string modules;
+};
+
 // The host's add-ins: every registered one loaded, created and advised with one sink. The
 // libraries stay loaded until the program ends.
 class LoggerHost {
@@ -22,6 +28,12 @@ class LoggerHost {
     std::vector<std::unique_ptr<LoadedAddIn>>& AddIns() { return addIns_; }
     // Calls Initialize and Connect of every add-in, as a host does at start.
     void Start();
+    // Gives the add-ins with our filters extension the filters of this run (after Start,
+    // before the links open). False with error when a list names something unknown.
+    bool SetRunFilters(const RunFilterLists& lists, std::string& error);
+    // Whether an add-in's filters in force turn every severity off: its target then sends no
+    // trace lines at all.
+    bool EverySeverityOff();
     // Closes the links opened through the extension and calls Disconnect, which saves the
     // add-ins' settings; then releases them.
     void Stop();

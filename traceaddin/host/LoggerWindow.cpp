@@ -1,40 +1,81 @@
 #include "LoggerWindow.h"
 
 #include "SafeFileWriter.h"
+#include "SavedLogReader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int DrainIntervalMs = 100;
+// Each drain adds its rows in one go; short enough for a flood's batch to stay small.
+constexpr int DrainIntervalMs = 50;
 constexpr qint64 RateWindowMs = 1000;
+constexpr int MessageMs = 5000;
 
 } // namespace
 
-LoggerWindow::LoggerWindow(const QString& remote, QWidget* parent)
+LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters, QWidget* parent)
     : QMainWindow(parent), host_([this](int level, std::string_view module, std::string_view text) {
           pending_.Add(level, module, text);
       }) {
     setWindowTitle("zelto-logger");
     setWindowIcon(QIcon::fromTheme("zelto-logger"));
+    setCentralWidget(BuildCentralWidget());
+    countLabel_ = new QLabel(this);
+    linkLabel_ = new QLabel(this);
+    statusBar()->addWidget(countLabel_, 1);
+    statusBar()->addPermanentWidget(linkLabel_);
+    resize(900, 600);
+
+    connect(filterBar_, &FilterBar::filterChanged, this, &LoggerWindow::ApplyFilter);
+    connect(findBar_, &FindBar::findRequested, this, &LoggerWindow::FindNext);
+    connect(&model_, &LogTableModel::filterProgress, this, &LoggerWindow::UpdateStatus);
+    BuildMenus();
+    clock_.start();
+    connect(&drainTimer_, &QTimer::timeout, this, &LoggerWindow::TakePendingLines);
+    drainTimer_.start(DrainIntervalMs);
+    LoadAddIns(filters);
+    firstUse_->setVisible(host_.EverySeverityOff());
+    if (!remote.isEmpty())
+        OpenLink(remote);
+    UpdateStatus();
+}
+
+LoggerWindow::~LoggerWindow() {
+    host_.Stop();
+}
+
+QWidget* LoggerWindow::BuildCentralWidget() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    filter_ = new QLineEdit(central);
-    filter_->setPlaceholderText(tr("Find: only lines whose text or module holds this"));
-    filter_->setClearButtonEnabled(true);
-    table_ = new QTableView(central);
+    firstUse_ = BuildFirstUseBar(central);
+    filterBar_ = new FilterBar(
+        [this] {
+            QStringList names;
+            for (std::size_t id = 0; id < model_.Store().ModuleCount(); ++id)
+                names << model_.Store().ModuleName(id);
+            return names;
+        },
+        central);
+    findBar_ = new FindBar(central);
+    table_ = new LogTableView(central);
     table_->setModel(&model_);
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -46,56 +87,55 @@ LoggerWindow::LoggerWindow(const QString& remote, QWidget* parent)
     table_->setColumnWidth(LogTableModel::TimeColumn,
                            table_->fontMetrics().horizontalAdvance("00:00:00.000") + 16);
     table_->setColumnWidth(LogTableModel::LevelColumn,
-                           table_->fontMetrics().horizontalAdvance("Level") + 16);
+                           table_->fontMetrics().horizontalAdvance("Fatal Error") + 16);
     table_->setColumnWidth(LogTableModel::ModuleColumn,
                            table_->fontMetrics().horizontalAdvance("Scan Concentrator") + 16);
-    layout->addWidget(filter_);
-    layout->addWidget(table_);
-    setCentralWidget(central);
-    countLabel_ = new QLabel(this);
-    linkLabel_ = new QLabel(this);
-    statusBar()->addWidget(countLabel_, 1);
-    statusBar()->addPermanentWidget(linkLabel_);
-    resize(900, 600);
-
-    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        LineFilter filter;
-        std::string error;
-        if (!text.isEmpty())
-            filter.Include(
-                *TextTerm::Make(text.toStdString(), TextTerm::Kind::Substring, false, error));
-        model_.SetFilter(std::move(filter));
-    });
-    connect(&model_, &LogTableModel::filterProgress, this, &LoggerWindow::UpdateStatus);
-    BuildMenus();
-    clock_.start();
-    connect(&drainTimer_, &QTimer::timeout, this, &LoggerWindow::TakePendingLines);
-    drainTimer_.start(DrainIntervalMs);
-    LoadAddIns();
-    if (!remote.isEmpty())
-        OpenLink(remote);
-    UpdateStatus();
+    for (QWidget* widget : std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, table_})
+        layout->addWidget(widget);
+    return central;
 }
 
-LoggerWindow::~LoggerWindow() {
-    host_.Stop();
+// A new user's saved filters turn every severity off: the target would send nothing, and
+// nothing would say why.
+QFrame* LoggerWindow::BuildFirstUseBar(QWidget* parent) {
+    auto* bar = new QFrame(parent);
+    bar->setFrameShape(QFrame::StyledPanel);
+    bar->setStyleSheet("QFrame { background: #fff4c0; }");
+    auto* layout = new QHBoxLayout(bar);
+    layout->addWidget(new QLabel(tr("Every severity is turned off in the filters, so the target "
+                                    "sends no trace lines."),
+                                 bar),
+                      1);
+    auto* setup = new QPushButton(tr("Choose Severities..."), bar);
+    setup->setObjectName("firstUseSetup");
+    connect(setup, &QPushButton::clicked, this, &LoggerWindow::RunSetup);
+    layout->addWidget(setup);
+    bar->hide();
+    return bar;
 }
 
 void LoggerWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open..."), QKeySequence::Open, this, &LoggerWindow::Open);
     file->addAction(tr("&Save As..."), QKeySequence::SaveAs, this, &LoggerWindow::SaveAs);
-    file->addAction(tr("&Clear"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] {
-        model_.Clear();
-        history_.clear();
-        UpdateStatus();
-    });
+    file->addAction(tr("&Clear"), QKeySequence(Qt::CTRL | Qt::Key_L), this, &LoggerWindow::Clear);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
-    QMenu* addIn = menuBar()->addMenu(tr("&Add-in"));
-    addIn->addAction(tr("&Setup..."), this, [this] {
-        ForEachAddIn([](LoadedAddIn& a) { return a.Control().SetupDialog(); }, tr("Setup"));
+    BuildEditMenu();
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    pause_ = view->addAction(tr("&Pause"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    pause_->setCheckable(true);
+    connect(pause_, &QAction::toggled, this, [this](bool paused) {
+        model_.SetPaused(paused);
+        UpdateStatus();
     });
+    view->addAction(tr("Follow the &Newest Line"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
+                    [this] { table_->scrollToBottom(); });
+
+    QMenu* addIn = menuBar()->addMenu(tr("&Add-in"));
+    addIn->addAction(tr("&Setup..."), this, &LoggerWindow::RunSetup);
     addIn->addAction(tr("&Connect"), this, [this] {
         ForEachAddIn([](LoadedAddIn& a) { return a.Control().Connect(0); }, tr("Connect"));
     });
@@ -115,19 +155,40 @@ void LoggerWindow::BuildMenus() {
     addIn->addAction(tr("C&lose Trace Link"), this, &LoggerWindow::CloseLinks);
 }
 
-void LoggerWindow::LoadAddIns() {
+void LoggerWindow::BuildEditMenu() {
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    // The menu shows the key; the table itself takes it, so that the boxes keep their own Copy.
+    QAction* copy = edit->addAction(tr("&Copy Lines"), this, &LoggerWindow::CopySelectedLines);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(table_, &LogTableView::copyRequested, this, &LoggerWindow::CopySelectedLines);
+    edit->addAction(tr("Select &All Lines"), this, [this] { table_->selectAll(); });
+    edit->addSeparator();
+    edit->addAction(tr("&Find..."), QKeySequence::Find, this, [this] {
+        findBar_->Box().setFocus();
+        findBar_->Box().selectAll();
+    });
+    edit->addAction(tr("Find &Next"), QKeySequence::FindNext, this, [this] { FindNext(false); });
+    edit->addAction(tr("Find &Previous"), QKeySequence::FindPrevious, this,
+                    [this] { FindNext(true); });
+}
+
+void LoggerWindow::LoadAddIns(const RunFilterLists& filters) {
     std::vector<std::string> problems;
     host_.LoadRegistered(problems);
     if (host_.AddIns().empty())
         problems.push_back("No add-in is registered. Register one with: zelto-logger --register "
                            "/path/to/libzeltotrace.so");
+    host_.Start();
+    std::string error;
+    if (!host_.SetRunFilters(filters, error))
+        problems.push_back(error);
     if (!problems.empty()) {
         QStringList lines;
         for (const std::string& problem : problems)
             lines << QString::fromStdString(problem);
         QMessageBox::warning(this, windowTitle(), lines.join('\n'));
     }
-    host_.Start();
 }
 
 void LoggerWindow::ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call,
@@ -138,9 +199,14 @@ void LoggerWindow::ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call
             statusBar()->showMessage(tr("%1: %2 failed (%3)")
                                          .arg(QString::fromStdString(addIn->DisplayName()), what,
                                               QString::fromStdString(HresultText(result))),
-                                     5000);
+                                     MessageMs);
     }
     UpdateStatus();
+}
+
+void LoggerWindow::RunSetup() {
+    ForEachAddIn([](LoadedAddIn& a) { return a.Control().SetupDialog(); }, tr("Setup"));
+    firstUse_->setVisible(host_.EverySeverityOff());
 }
 
 void LoggerWindow::OpenLink(const QString& remote) {
@@ -161,11 +227,73 @@ void LoggerWindow::CloseLinks() {
     UpdateStatus();
 }
 
+void LoggerWindow::ApplyFilter() {
+    QString error;
+    std::optional<LineFilter> filter = filterBar_->Filter(error);
+    if (!filter) {
+        statusBar()->showMessage(tr("Not a valid regular expression: %1").arg(error), MessageMs);
+        return;
+    }
+    statusBar()->clearMessage();
+    model_.SetFilter(std::move(*filter));
+}
+
+void LoggerWindow::FindNext(bool backwards) {
+    QString error;
+    std::optional<TextTerm> term = findBar_->Term(error);
+    model_.SetHighlight(term);
+    if (!term) {
+        if (!error.isEmpty())
+            statusBar()->showMessage(tr("Not a valid regular expression: %1").arg(error),
+                                     MessageMs);
+        return;
+    }
+    int current = table_->currentIndex().isValid() ? table_->currentIndex().row()
+                  : backwards                      ? model_.rowCount()
+                                                   : -1;
+    int row = model_.FindRow(current, backwards, *term);
+    if (row < 0) {
+        statusBar()->showMessage(
+            tr("\"%1\" not found %2")
+                .arg(findBar_->Box().text(), backwards ? tr("above") : tr("below")),
+            MessageMs);
+        return;
+    }
+    // Selecting a line above the newest stops following the newest.
+    table_->selectRow(row);
+    table_->scrollTo(model_.index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void LoggerWindow::CopySelectedLines() {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::string text;
+    for (int row : rows)
+        text += model_.RowLine(row, LineForm::Text);
+    QApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void LoggerWindow::Clear() {
+    model_.Clear();
+    history_.clear();
+    UpdateStatus();
+}
+
 void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
-    model_.Append(pending_.Take());
-    if (followTail)
+    LineBatch lines = pending_.Take();
+    QString error;
+    if (!log_.Write(lines, error))
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Writing the log file failed, it is closed: %1").arg(error));
+    model_.Append(lines);
+    if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();
 }
@@ -182,10 +310,14 @@ void LoggerWindow::UpdateStatus() {
     QString count = tr("%L1 lines, %L2 lines/s").arg(model_.TotalLines()).arg(rate, 0, 'f', 0);
     if (model_.Filter().Active())
         count += tr(", %L1 shown").arg(model_.rowCount());
+    if (model_.Filtering())
+        count += tr(" (filtering)");
     if (model_.Store().Dropped() > 0)
         count += tr(", %L1 oldest dropped (limit %L2)")
                      .arg(model_.Store().Dropped())
                      .arg(model_.Store().MaxLines());
+    if (model_.Paused())
+        count += tr("; paused, %L1 lines waiting").arg(model_.WaitingLines());
     countLabel_->setText(count);
     QStringList links;
     for (auto& addIn : host_.AddIns())
@@ -194,11 +326,11 @@ void LoggerWindow::UpdateStatus() {
     linkLabel_->setText(links.join("  "));
 }
 
-bool LoggerWindow::SaveLines(const QString& path) {
+bool LoggerWindow::SaveLines(const QString& path, LineForm form) {
     SafeFileWriter writer;
     bool good = writer.Open(path.toStdString());
     for (int row = 0; good && row < model_.rowCount(); ++row)
-        good = writer.Write((model_.RowText(row) + '\n').toStdString());
+        good = writer.Write(model_.RowLine(row, form));
     good = good && writer.Commit();
     if (!good) {
         writer.Abort();
@@ -209,10 +341,49 @@ bool LoggerWindow::SaveLines(const QString& path) {
 }
 
 void LoggerWindow::SaveAs() {
+    const QString text = tr("Log text (*.log *.txt)");
+    const QString json = tr("JSON lines (*.jsonl *.json)");
+    QString chosen;
     QString path = QFileDialog::getSaveFileName(this, tr("Save Lines As"), QString(),
-                                                tr("Text files (*.txt);;All files (*)"));
+                                                text + ";;" + json, &chosen);
     if (!path.isEmpty())
-        SaveLines(path);
+        SaveLines(path, chosen == json || path.endsWith(".jsonl") || path.endsWith(".json")
+                            ? LineForm::Json
+                            : LineForm::Text);
+}
+
+void LoggerWindow::Open() {
+    QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Log"), QString(), tr("Logs (*.log *.txt *.jsonl *.json);;All files (*)"));
+    if (!path.isEmpty())
+        OpenSavedLog(path);
+}
+
+bool LoggerWindow::OpenSavedLog(const QString& path) {
+    SavedLog log;
+    QString error;
+    if (!ReadSavedLog(path, log, error)) {
+        QMessageBox::warning(this, windowTitle(), tr("%1 cannot be read: %2").arg(path, error));
+        return false;
+    }
+    Clear();
+    model_.Append(log.lines);
+    if (log.unreadable > 0)
+        statusBar()->showMessage(
+            tr("%L1 lines of %2 are not log lines and were left out").arg(log.unreadable).arg(path),
+            MessageMs);
+    setWindowTitle(tr("%1 - zelto-logger").arg(QFileInfo(path).fileName()));
+    UpdateStatus();
+    return true;
+}
+
+bool LoggerWindow::StartLogFile(const QString& path) {
+    QString error;
+    if (log_.Open(path, error))
+        return true;
+    QMessageBox::warning(this, windowTitle(),
+                         tr("The log file %1 cannot be opened: %2").arg(path, error));
+    return false;
 }
 
 void LoggerWindow::closeEvent(QCloseEvent* event) {

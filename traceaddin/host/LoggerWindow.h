@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ContinuousLog.h"
+#include "FilterBar.h"
+#include "FindBar.h"
 #include "LogTableModel.h"
+#include "LogTableView.h"
 #include "LoggerHost.h"
 #include "PendingLines.h"
 
@@ -10,49 +14,76 @@
 
 #include <deque>
 
+class QAction;
+class QFrame;
 class QLabel;
-class QLineEdit;
-class QTableView;
 
 // zelto-logger's window: the add-ins' log lines in a table that follows the newest line until
-// the user scrolls up, a filter box, the line count and rate in the status bar, and menus for
-// the add-ins' methods.
+// the user scrolls up; the viewer's filters and find above it; a bar when the filters in force
+// let no line through; the line counts and rate in the status bar; menus for copying, pausing,
+// clearing and the add-ins' methods.
 class LoggerWindow : public QMainWindow {
     Q_OBJECT
   public:
-    // remote: opened at start through the add-ins' link extension when not empty.
-    explicit LoggerWindow(const QString& remote, QWidget* parent = nullptr);
+    // remote: opened at start through the add-ins' link extension when not empty; filters: the
+    // run's filters (checked lists, FilterLists.h).
+    explicit LoggerWindow(const QString& remote, const RunFilterLists& filters = {},
+                          QWidget* parent = nullptr);
     ~LoggerWindow() override;
 
     LogTableModel& Model() { return model_; }
-    QTableView& Table() { return *table_; }
-    QLineEdit& FilterBox() { return *filter_; }
-    // Moves the lines received so far into the table (the window does it ten times a second).
+    LogTableView& Table() { return *table_; }
+    FilterBar& Filters() { return *filterBar_; }
+    FindBar& Find() { return *findBar_; }
+    QAction& PauseAction() { return *pause_; }
+    // The bar saying that every severity is off, with its button to the setup dialog.
+    QFrame& FirstUseBar() { return *firstUse_; }
+    // Writes every line from now on to path as well; false with a message box on failure.
+    bool StartLogFile(const QString& path);
+    // Shows the lines of a saved log (SavedLogReader.h) instead of those shown so far; false
+    // with a message box when it cannot be read.
+    bool OpenSavedLog(const QString& path);
+    // Moves the lines received so far into the table (the window does it twenty times a second).
     void TakePendingLines();
-    // Writes the shown lines to path; false with a message box on failure.
-    bool SaveLines(const QString& path);
+    // Writes the shown lines to path in form; false with a message box on failure.
+    bool SaveLines(const QString& path, LineForm form = LineForm::Text);
+    // Puts the selected rows on the clipboard in the text form, one line each.
+    void CopySelectedLines();
+    // Selects the next (or previous) shown line that matches the find box.
+    void FindNext(bool backwards);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    QWidget* BuildCentralWidget();
+    QFrame* BuildFirstUseBar(QWidget* parent);
     void BuildMenus();
-    void LoadAddIns();
+    void BuildEditMenu();
+    void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);
     void CloseLinks();
+    void RunSetup();
+    void ApplyFilter();
     void SaveAs();
+    void Open();
+    void Clear();
     void UpdateStatus();
 
     LogTableModel model_;
     PendingLines pending_;
+    ContinuousLog log_;
     LoggerHost host_;
-    QTableView* table_ = nullptr;
-    QLineEdit* filter_ = nullptr;
+    LogTableView* table_ = nullptr;
+    FilterBar* filterBar_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    QFrame* firstUse_ = nullptr;
+    QAction* pause_ = nullptr;
     QLabel* countLabel_ = nullptr;
     QLabel* linkLabel_ = nullptr;
     QTimer drainTimer_;
     QElapsedTimer clock_;
     // (milliseconds since start, total lines) over the last second, for the rate.
-    std::deque<std::pair<qint64, std::size_t>> history_;
+    std::deque<std::pair<qint64, std::uint64_t>> history_;
 };

@@ -9,10 +9,10 @@ void PendingLines::Add(int level, std::string_view module, std::string_view text
         return;
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard lock(mutex_);
-    lines_.push_back({now, level, std::string(module), std::string(text)});
+    lines_.Add(now, level, module, text);
 }
 
-std::vector<LogTableModel::PendingLine> PendingLines::Take() {
+LineBatch PendingLines::Take() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
 }

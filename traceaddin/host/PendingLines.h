@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogTableModel.h"
+#include "LineBatch.h"
 
 #include <atomic>
 #include <mutex>
@@ -10,7 +10,7 @@
 class PendingLines {
   public:
     void Add(int level, std::string_view module, std::string_view text);
-    std::vector<LogTableModel::PendingLine> Take();
+    LineBatch Take();
     // From now on lines are dropped: nobody takes them any more, and a flooding target would
     // fill the memory while the links stop.
     void Refuse() { refused_ = true; }
@@ -18,5 +18,5 @@ class PendingLines {
   private:
     std::atomic<bool> refused_{false};
     std::mutex mutex_;
-    std::vector<LogTableModel::PendingLine> lines_;
+    LineBatch lines_;
 };

@@ -1,5 +1,7 @@
 #include "TextTerm.h"
 
+#include <algorithm>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -43,22 +45,7 @@ std::optional<TextTerm> TextTerm::Make(const std::string& pattern, Kind kind, bo
 
 bool TextTerm::Matches(std::string_view text) const {
     if (!compiled_)
-        return text.find(literal_) != std::string_view::npos;
+        return std::search(text.begin(), text.end(), *searcher_) != text.end();
     return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                        0, compiled_->match, nullptr) >= 0;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> TextTerm::Find(std::string_view text) const {
-    if (!compiled_) {
-        std::size_t at = text.find(literal_);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        return std::pair(at, literal_.size());
-    }
-    if (pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                    compiled_->match, nullptr) < 0)
-        return std::nullopt;
-    PCRE2_SIZE* range = pcre2_get_ovector_pointer(compiled_->match);
-    return std::pair(static_cast<std::size_t>(range[0]),
-                     static_cast<std::size_t>(range[1] - range[0]));
 }

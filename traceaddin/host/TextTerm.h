@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,8 +11,8 @@ struct pcre2_real_match_data_8;
 
 // One text term of the viewer's filters or its find: a substring or a regular expression
 // (PCRE2 syntax), with or without regard to case, matched against the stored UTF-8 bytes
-// without making a string per line. A case-sensitive substring is a plain search; the rest is
-// PCRE2 compiled to machine code. Not for use from two threads at once.
+// without making a string per line. A case-sensitive substring is a Boyer-Moore-Horspool
+// search; the rest is PCRE2 compiled to machine code. Not for use from two threads at once.
 class TextTerm {
   public:
     enum class Kind { Substring, RegularExpression };
@@ -21,14 +22,18 @@ class TextTerm {
                                         std::string& error);
 
     bool Matches(std::string_view text) const;
-    // Where the first match in text starts and how long it is; nothing without a match.
-    std::optional<std::pair<std::size_t, std::size_t>> Find(std::string_view text) const;
 
   private:
     struct Compiled;
-    explicit TextTerm(std::string literal) : literal_(std::move(literal)) {}
+    using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+    explicit TextTerm(std::string literal)
+        : literal_(std::make_shared<std::string>(std::move(literal))),
+          searcher_(std::make_shared<Searcher>(literal_->begin(), literal_->end())) {}
     explicit TextTerm(std::shared_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
 
-    std::string literal_;
+    // The searcher's table is made once and points into the literal: both are shared, so
+    // that a copied term keeps them valid.
+    std::shared_ptr<std::string> literal_;
+    std::shared_ptr<Searcher> searcher_;
     std::shared_ptr<Compiled> compiled_;
 };

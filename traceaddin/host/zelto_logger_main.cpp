@@ -1,7 +1,10 @@
 #include "AddInRegistry.h"
 #include "DialogProgramStart.h"
+#include "FilterLists.h"
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
+#include "ViewerSettings.h"
+#include "ZeltoSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -40,19 +43,35 @@ void AddOptions(QCommandLineParser& parser) {
              .arg(MaxSeconds),
          "N"},
         {"max-lines",
-         QString("In the window: keep at most N lines, the oldest going first (default %1).")
+         QString("In the window: keep at most N lines, the oldest going first (default %1, or "
+                 "\"Max Lines\" in ~/.config/Talvix/zelto-logger.conf).")
              .arg(LogLineStore::DefaultMaxLines),
          "N"},
+        {"log-file",
+         "In the window: also append every line to PATH as it arrives (the text form with "
+         "the time; default: \"Log File\" in ~/.config/Talvix/zelto-logger.conf).",
+         "PATH"},
         {"timestamps", "With --headless: begin each line with the time it was received (ISO "
                        "8601, UTC, milliseconds)."},
         {"format",
          "With --headless: text (the default: fields separated by tabs) or json (one object "
          "per line: time, level, level_name, module, text, peer).",
          "FORMAT", "text"},
+        {"severities",
+         "Severities sent to the target for this run, not saved: all, or names and numbers "
+         "separated by commas (Error,Warning,3; also Debug RX, Debug TX, Debug Control, OMBRA "
+         "Record).",
+         "LIST"},
+        {"modules",
+         "Modules sent to the target for this run, not saved: all, or names and numbers 0 to "
+         "48 separated by commas (\"RX Data,7\").",
+         "LIST"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
     });
+    parser.addPositionalArgument("FILE", "A saved log to show in the window (text or JSON lines).",
+                                 "[FILE]");
 }
 
 void ListAddIns() {
@@ -84,6 +103,24 @@ std::optional<int> RunRegistryOptions(const QCommandLineParser& parser) {
     return std::nullopt;
 }
 
+// The lists of --severities and --modules, checked here so that a slip ends the program before
+// any window or link opens.
+std::optional<RunFilterLists> RunFilters(const QCommandLineParser& parser) {
+    RunFilterLists lists{parser.value("severities").toStdString(),
+                         parser.value("modules").toStdString()};
+    std::string flags(FilterFlagCount, '0');
+    std::string error;
+    if (parser.isSet("severities") && !ApplySeverityList(flags, lists.severities, error)) {
+        std::fprintf(stderr, "zelto-logger: --severities: %s (see --help)\n", error.c_str());
+        return std::nullopt;
+    }
+    if (parser.isSet("modules") && !ApplyModuleList(flags, lists.modules, error)) {
+        std::fprintf(stderr, "zelto-logger: --modules: %s (see --help)\n", error.c_str());
+        return std::nullopt;
+    }
+    return lists;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +148,11 @@ int main(int argc, char** argv) {
                      MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;
     }
+    ViewerSettings settings = LoadViewerSettings();
     bool maxLinesGood = true;
     qlonglong maxLines = parser.isSet("max-lines")
                              ? parser.value("max-lines").toLongLong(&maxLinesGood)
-                             : static_cast<qlonglong>(LogLineStore::DefaultMaxLines);
+                             : static_cast<qlonglong>(settings.maxLines);
     if (!maxLinesGood || maxLines < 1 || maxLines > MaxLines) {
         std::fprintf(stderr,
                      "zelto-logger: --max-lines needs a whole number from 1 to %lld, not \"%s\"\n",
@@ -127,9 +165,14 @@ int main(int argc, char** argv) {
                      qPrintable(format));
         return 2;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    std::optional<RunFilterLists> filters = RunFilters(parser);
+    if (!filters)
+        return 2;
+    bool headless = parser.isSet("headless");
+    if (parser.positionalArguments().size() > 1 ||
+        (headless && !parser.positionalArguments().isEmpty())) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
-                     qPrintable(parser.positionalArguments().first()));
+                     qPrintable(parser.positionalArguments().last()));
         return 2;
     }
 
@@ -137,7 +180,6 @@ int main(int argc, char** argv) {
     // registering or listing needs none.
     if (std::optional<int> status = RunRegistryOptions(parser))
         return *status;
-    bool headless = parser.isSet("headless");
     if (!headless && !WindowCanOpen(argc, argv)) {
         std::fprintf(stderr, "zelto-logger: no display to open the window on (DISPLAY is not set); "
                              "run it on a desktop, or with --headless to print the log lines on "
@@ -150,9 +192,14 @@ int main(int argc, char** argv) {
     if (headless)
         return RunHeadless({parser.value("open").toStdString(), seconds,
                             format == "json" ? LineForm::Json : LineForm::Text,
-                            parser.isSet("timestamps")});
-    LoggerWindow loggerWindow(parser.value("open"));
+                            parser.isSet("timestamps"), *filters});
+    LoggerWindow loggerWindow(parser.value("open"), *filters);
     loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
+    QString logFile = parser.isSet("log-file") ? parser.value("log-file") : settings.logFile;
+    if (!logFile.isEmpty())
+        loggerWindow.StartLogFile(logFile);
+    if (!parser.positionalArguments().isEmpty())
+        loggerWindow.OpenSavedLog(parser.positionalArguments().first());
     loggerWindow.show();
     return QApplication::exec();
 }

@@ -152,6 +152,9 @@ inline constexpr GUID DIID__ILoggerControlEvents = {
 // {B6A0C0D1-7E52-4B8A-9F0E-3C5D2A1E7005}: our extension, outside the type library's coclass.
 inline constexpr GUID IID_ILoggerLink = {
     0xB6A0C0D1, 0x7E52, 0x4B8A, {0x9F, 0x0E, 0x3C, 0x5D, 0x2A, 0x1E, 0x70, 0x05}};
+// {B6A0C0D1-7E52-4B8A-9F0E-3C5D2A1E7006}: our extension for the filters of one run.
+inline constexpr GUID IID_ILoggerLinkFilters = {
+    0xB6A0C0D1, 0x7E52, 0x4B8A, {0x9F, 0x0E, 0x3C, 0x5D, 0x2A, 0x1E, 0x70, 0x06}};
 
 // The standard interfaces, with their usual identities.
 inline constexpr GUID IID_IUnknown = {
@@ -257,6 +260,19 @@ class ILoggerLink : public IUnknown {
     virtual HRESULT GetState(std::int32_t* pState) = 0;
     // "Connected!", "Disconnected!" or the error of the last Open ("Error - Connection refused").
     virtual HRESULT GetStatusText(BSTR* strStatus) = 0;
+};
+
+// Our extension, reached through QueryInterface: the filters the target is sent, as 60
+// characters '1' or '0' (49 module flags, then the 11 severity and extra flags: severities 1
+// to 7, Debug RX, Debug TX, Debug Control, OMBRA Record).
+class ILoggerLinkFilters : public IUnknown {
+  public:
+    // The filters in force: the saved ones, or those of SetRunFilterFlags.
+    virtual HRESULT GetFilterFlags(BSTR* strFlags) = 0;
+    // Filters for this run only, sent to the target from now on (at once when the link is up)
+    // and never saved; the setup dialog's choice replaces them. Call after Connect (which reads
+    // the saved settings) and before Open. E_INVALIDARG unless 60 characters '0' or '1'.
+    virtual HRESULT SetRunFilterFlags(const char* strFlags) = 0;
 };
 
 class IClassFactory : public IUnknown {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Lines on their way into the store, kept as compactly as there: the bytes of all modules and
+// texts in one string and a record per line. A flood's batch costs two allocations instead
+// of two per line, on the add-ins' threads and again on the window's.
+class LineBatch {
+  public:
+    struct Line {
+        qint64 receivedMs;
+        int level;
+        std::string_view module;
+        std::string_view text;
+    };
+
+    void Add(qint64 receivedMs, int level, std::string_view module, std::string_view text);
+    std::size_t Size() const { return records_.size(); }
+    bool Empty() const { return records_.empty(); }
+    Line operator[](std::size_t i) const;
+
+  private:
+    struct Record {
+        qint64 receivedMs;
+        int level;
+        std::uint32_t moduleLength;
+        std::size_t offset; // of the module, the text right after it
+        std::size_t textLength;
+    };
+
+    std::string bytes_;
+    std::vector<Record> records_;
+};

@@ -1,0 +1,12 @@
+#include "LogTableView.h"
+
+#include <QKeyEvent>
+
+void LogTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

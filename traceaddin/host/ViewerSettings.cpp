@@ -1,0 +1,14 @@
+#include "ViewerSettings.h"
+
+#include "LogLineStore.h"
+
+#include <QSettings>
+
+ViewerSettings LoadViewerSettings() {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Talvix", "zelto-logger");
+    bool number = false;
+    qulonglong maxLines = store.value("Viewer/Max Lines").toULongLong(&number);
+    return {number && maxLines > 0 ? static_cast<std::size_t>(maxLines)
+                                   : LogLineStore::DefaultMaxLines,
+            store.value("Viewer/Log File").toString()};
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+// zelto-logger's own settings, in ~/.config/Talvix/zelto-logger.conf, section [Viewer]: "Max
+// Lines" (the most lines the window keeps) and "Log File" (where the window writes every line
+// as it arrives; empty: nowhere). The command line's --max-lines and --log-file win over them.
+struct ViewerSettings {
+    std::size_t maxLines;
+    QString logFile;
+};
+
+ViewerSettings LoadViewerSettings();
