@@ -86,7 +86,8 @@ void CFlashProgrammerDlg::EndOperation() {
 
 std::optional<std::string> CFlashProgrammerDlg::ChooseScriptFile() {
     return OnDialogThread([this]() -> std::optional<std::string> {
-        QString path = host_.ChooseScriptFile(this);
+        bool svf = PortTypeOf(SelectedPort()) == static_cast<std::uint16_t>(PortType::Svf);
+        QString path = host_.ChooseScriptFile(this, svf);
         if (path.isEmpty())
             return std::nullopt;
         return path.toStdString();

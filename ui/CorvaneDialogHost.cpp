@@ -35,12 +35,13 @@ QString QtCorvaneDialogHost::ChooseHexFile(QWidget* parent) {
     return RunFileDialog(dialog);
 }
 
-QString QtCorvaneDialogHost::ChooseScriptFile(QWidget* parent) {
+QString QtCorvaneDialogHost::ChooseScriptFile(QWidget* parent, bool svf) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("txt");
-    dialog.setNameFilter("Script Files (*.txt);;All Files (*)");
+    dialog.setDefaultSuffix(svf ? "svf" : "txt");
+    dialog.setNameFilter(svf ? "SVF Files (*.svf);;All Files (*)"
+                             : "Script Files (*.txt);;All Files (*)");
     return RunFileDialog(dialog);
 }
 

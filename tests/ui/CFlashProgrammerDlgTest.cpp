@@ -50,8 +50,9 @@ struct Message {
 class FakeHost : public CorvaneDialogHost {
   public:
     QString ChooseHexFile(QWidget*) override { return Next(hexFiles); }
-    QString ChooseScriptFile(QWidget*) override {
+    QString ChooseScriptFile(QWidget*, bool svf) override {
         ++saveAsRequests;
+        lastSaveAsSvf = svf;
         if (duringSaveAs)
             duringSaveAs();
         return Next(scriptFiles);
@@ -73,6 +74,7 @@ class FakeHost : public CorvaneDialogHost {
     MessageButton answer = MessageButton::Yes;
     std::vector<Message> messages;
     int saveAsRequests = 0;
+    bool lastSaveAsSvf = false;
     QStringList modalTitles;
     QStringList modalTexts;
 
@@ -641,6 +643,23 @@ class CFlashProgrammerDlgTest : public QObject {
         QVERIFY(host.modalTexts.contains("Corvane Version 1.7.0.1"));
     }
 
+    // The SVF entry writes the JTAG form and saves it through an SVF Save As.
+    void svfFileRunsToTheEndWithAnSvfSaveAs() {
+        QString svf = QString::fromStdString(dir->File("flash.svf"));
+        host.scriptFiles.push(svf);
+        UseSampleConfiguration();
+        QVERIFY(Open());
+        Choose("port", "JTAG Script File (SVF)");
+        Choose("sequences", "Erase chip, program and verify");
+        TypeHexFile(SAMPLE_RESOURCES "/samples/firmware.hex");
+        Click("go");
+        QTRY_VERIFY(Control<QPushButton>("go")->isEnabled());
+        QCOMPARE(LastLine(), QString("Operation Ended Successfully"));
+        QCOMPARE(host.saveAsRequests, 1);
+        QVERIFY(host.lastSaveAsSvf);
+        QVERIFY(ReadWholeFile(svf.toStdString()).find("TDO(") != std::string::npos);
+    }
+
     void scriptFileLoadRunsToTheEndWithTheSaveAsAnswered() {
         QString script = QString::fromStdString(dir->File("load.txt"));
         host.scriptFiles.push(script);
@@ -657,6 +676,7 @@ class CFlashProgrammerDlgTest : public QObject {
         QVERIFY(Control<CFPListBox>("progressList")->item(4)->isSelected());
         QCOMPARE(Control<QProgressBar>("progressBar")->text(), QString("0%"));
         QCOMPARE(host.saveAsRequests, 1);
+        QVERIFY(!host.lastSaveAsSvf);
         QVERIFY(host.messages.empty());
         QCOMPARE(Texts(Box("hexFile")), QStringList{hexFile});
 
