@@ -226,6 +226,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    QCommandLineOption version("version", "Show the version and exit.");
     QCommandLineOption config("config", "Use the configuration FILE.", "FILE");
     QCommandLineOption list("list", "List the memory types and their sequences, and exit.");
     QCommandLineOption listPorts("list-ports",
@@ -255,8 +256,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
-    parser.addOptions({help, config, list, listPorts, port, type, sequence, hex, manual, scriptOut,
-                       svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+    parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
+                       scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -265,6 +266,10 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         return UsageError(parser, err, parser.errorText().toStdString());
     if (parser.isSet(help)) {
         std::fputs(HelpText(parser).constData(), out);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fprintf(out, "corvane-cli %s\n", TALVIX_VERSION);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
