@@ -117,7 +117,7 @@ void FilterBar::FillModuleMenu() {
     for (const QString& module : names) {
         QAction* action = modules_->addAction(ModuleLabel(module));
         action->setCheckable(true);
-        action->setChecked(!hiddenModules_.contains(module));
+        action->setChecked(hiddenModules_.count(module) == 0);
         connect(action, &QAction::toggled, this,
                 [this, module](bool shown) { SetModuleShown(module, shown); });
     }
@@ -125,7 +125,7 @@ void FilterBar::FillModuleMenu() {
 
 void FilterBar::SetModuleShown(const QString& module, bool shown) {
     if (shown)
-        hiddenModules_.remove(module);
+        hiddenModules_.erase(module);
     else
         hiddenModules_.insert(module);
     Changed(0);

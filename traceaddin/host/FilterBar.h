@@ -2,9 +2,9 @@
 
 #include "LineFilter.h"
 
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <set>
 
 #include <functional>
 #include <optional>
@@ -53,6 +53,6 @@ class FilterBar : public QWidget {
     QCheckBox* matchCase_ = nullptr;
     QMenu* levels_ = nullptr;
     QMenu* modules_ = nullptr;
-    QSet<QString> hiddenModules_;
+    std::set<QString> hiddenModules_;
     QTimer settle_;
 };

@@ -7,6 +7,11 @@ void LineBatch::Add(qint64 receivedMs, int level, std::string_view module, std::
     bytes_.append(text);
 }
 
+void LineBatch::Clear() {
+    bytes_.clear();
+    records_.clear();
+}
+
 LineBatch::Line LineBatch::operator[](std::size_t i) const {
     const Record& record = records_[i];
     std::string_view bytes(bytes_);

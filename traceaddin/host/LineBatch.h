@@ -20,6 +20,8 @@ class LineBatch {
     };
 
     void Add(qint64 receivedMs, int level, std::string_view module, std::string_view text);
+    // Forgets the lines and keeps the room they took.
+    void Clear();
     std::size_t Size() const { return records_.size(); }
     bool Empty() const { return records_.empty(); }
     Line operator[](std::size_t i) const;

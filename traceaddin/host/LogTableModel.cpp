@@ -18,6 +18,9 @@ namespace {
 constexpr qint64 ScanSliceMs = 8;
 constexpr LogLineStore::Seq ScanClockEvery = 4096;
 
+constexpr int FatalLevel = 5;
+const QColor HighlightColour(0xFF, 0xE0, 0x60);
+
 QColor LevelColour(int level) {
     switch (level) {
     case 1: // Init
@@ -41,6 +44,17 @@ QColor LevelColour(int level) {
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariant LevelBrush(int level) {
+    QColor colour = LevelColour(level);
+    return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+}
+
+QFont BoldFont() {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
 }
 
 // Escaped as in the saved and headless lines: a target's control characters neither break
@@ -80,42 +94,39 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     Seq seq = RowSeq(index.row());
     int level = store_.Level(seq);
     switch (role) {
-    case Qt::ForegroundRole: {
-        QColor colour = LevelColour(level);
-        return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
-    }
+    case Qt::DisplayRole:
+        return DisplayText(index.column(), seq);
+    case Qt::ForegroundRole:
+        return LevelBrush(level);
     case Qt::BackgroundRole:
-        return highlight_ && index.column() >= ModuleColumn &&
-                       highlight_->Matches(index.column() == TextColumn
-                                               ? store_.Text(seq)
-                                               : store_.ModuleBytes(store_.ModuleId(seq)))
-                   ? QVariant(QBrush(QColor(0xFF, 0xE0, 0x60)))
-                   : QVariant();
+        return Highlighted(index.column(), seq) ? QVariant(QBrush(HighlightColour)) : QVariant();
     case Qt::FontRole:
-        if (level != 5)
-            return {};
-        {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
+        return level == FatalLevel ? QVariant(BoldFont()) : QVariant();
     case Qt::ToolTipRole:
         return index.column() == LevelColumn ? tr("Level %1").arg(level) : QVariant();
-    case Qt::DisplayRole:
-        break;
     default:
         return {};
     }
-    switch (index.column()) {
+}
+
+QVariant LogTableModel::DisplayText(int column, Seq seq) const {
+    switch (column) {
     case TimeColumn:
         return TimeText(store_.Received(seq));
     case LevelColumn:
-        return QString::fromStdString(LevelText(level));
+        return QString::fromStdString(LevelText(store_.Level(seq)));
     case ModuleColumn:
         return store_.Module(seq);
     default:
         return ShownText(store_.Text(seq));
     }
+}
+
+bool LogTableModel::Highlighted(int column, Seq seq) const {
+    if (!highlight_ || column < ModuleColumn)
+        return false;
+    return highlight_->Matches(column == TextColumn ? store_.Text(seq)
+                                                    : store_.ModuleBytes(store_.ModuleId(seq)));
 }
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -73,6 +73,9 @@ class LogTableModel : public QAbstractTableModel {
     void ShowNewLines();
     void ScanSlice();
     bool RowMatches(Seq seq, const TextTerm& term) const;
+    QVariant DisplayText(int column, Seq seq) const;
+    // Whether the cell holds a match of the find's term.
+    bool Highlighted(int column, Seq seq) const;
 
     LogLineStore store_;
     LineFilter filter_;

@@ -293,6 +293,7 @@ void LoggerWindow::TakePendingLines() {
         QMessageBox::warning(this, windowTitle(),
                              tr("Writing the log file failed, it is closed: %1").arg(error));
     model_.Append(lines);
+    pending_.GiveBack(std::move(lines));
     if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();

@@ -14,5 +14,11 @@ void PendingLines::Add(int level, std::string_view module, std::string_view text
 
 LineBatch PendingLines::Take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(lines_, {});
+    return std::exchange(lines_, std::exchange(spare_, {}));
+}
+
+void PendingLines::GiveBack(LineBatch batch) {
+    batch.Clear();
+    std::lock_guard lock(mutex_);
+    spare_ = std::move(batch);
 }

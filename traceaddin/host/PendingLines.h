@@ -11,6 +11,9 @@ class PendingLines {
   public:
     void Add(int level, std::string_view module, std::string_view text);
     LineBatch Take();
+    // A taken batch, done with: its room takes the next lines, so that a steady flood
+    // allocates nothing.
+    void GiveBack(LineBatch batch);
     // From now on lines are dropped: nobody takes them any more, and a flooding target would
     // fill the memory while the links stop.
     void Refuse() { refused_ = true; }
@@ -19,4 +22,5 @@ class PendingLines {
     std::atomic<bool> refused_{false};
     std::mutex mutex_;
     LineBatch lines_;
+    LineBatch spare_;
 };

@@ -1,0 +1,35 @@
+// Lines handed from the add-ins' threads to the window: a batch given back holds none of its
+// old lines when it is taken again.
+#include "PendingLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Texts(const LineBatch& batch) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < batch.Size(); ++i)
+        texts.emplace_back(std::string(batch[i].module) + "|" + std::string(batch[i].text));
+    return texts;
+}
+
+} // namespace
+
+TEST(PendingLines, BatchesGivenBackAreReusedEmpty) {
+    PendingLines pending;
+    pending.Add(2, "RX Data", "first");
+    pending.Add(10, "", "second");
+    LineBatch taken = pending.Take();
+    EXPECT_EQ(Texts(taken), (std::vector<std::string>{"RX Data|first", "|second"}));
+    EXPECT_EQ(taken[1].level, 10);
+    pending.GiveBack(std::move(taken));
+    EXPECT_TRUE(pending.Take().Empty());
+    pending.Add(3, "TX Data", "third");
+    EXPECT_EQ(Texts(pending.Take()), (std::vector<std::string>{"TX Data|third"}));
+    pending.Refuse();
+    pending.Add(3, "TX Data", "refused");
+    EXPECT_TRUE(pending.Take().Empty());
+}
