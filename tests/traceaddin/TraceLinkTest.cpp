@@ -369,19 +369,21 @@ TEST_F(TraceLinkTest, AfterUnadviseReturnsTheSinkIsNeverCalledAgain) {
     DWORD slowCookie = 0, otherCookie = 0;
     point->Advise(&slow, &slowCookie);
     point->Advise(&other, &otherCookie);
+    // Enough lines that the flow goes on well past the Unadvise even when this thread is
+    // held up on a loaded machine; the other sink must see every one.
+    constexpr long kLines = 10000;
     std::vector<std::uint8_t> lines;
-    for (int i = 0; i < 4000; ++i) {
+    for (long i = 0; i < kLines; ++i) {
         auto frame = TraceLineFrame(2, 3, "line " + std::to_string(i));
         lines.insert(lines.end(), frame.begin(), frame.end());
     }
     {
         std::jthread target([&] { server_.Send(lines); });
-        EXPECT_TRUE(WaitUntil([&] { return slow.calls.load() > 1000; }));
+        EXPECT_TRUE(WaitUntil([&] { return slow.calls.load() > 500; }));
         EXPECT_EQ(point->Unadvise(slowCookie), S_OK);
         slow.unadvised = true;
-        long seen = other.calls.load();
-        EXPECT_TRUE(WaitUntil([&] { return other.calls.load() > seen + 1000; }))
-            << "lines go on to the other sink";
+        EXPECT_TRUE(WaitUntil([&] { return other.calls.load() >= kLines; }, 30000))
+            << "lines go on to the other sink: " << other.calls.load();
     }
     EXPECT_EQ(slow.callsAfterUnadvise.load(), 0);
     point->Unadvise(otherCookie);

@@ -33,6 +33,7 @@ void AddOptions(QCommandLineParser& parser) {
     // Not addHelpOption(): its --help-all lists Qt's own options, which this parser rejects.
     parser.addOptions({
         {{"h", "help"}, "Displays this help."},
+        {"version", "Displays the version."},
         {"headless", "No window: print the log lines on standard output."},
         {"open",
          "Open the trace link to HOST, HOST:PORT or [IPv6]:PORT (default: the add-in's "
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
         // The usage line names the program only once an application object exists.
         QCoreApplication app(argc, argv);
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet("version")) {
+        std::printf("zelto-logger %s\n", TALVIX_VERSION);
         return 0;
     }
     bool secondsGood = true;
