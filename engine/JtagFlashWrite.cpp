@@ -29,10 +29,11 @@ constexpr int kEraseBusy = 0;
 constexpr int kEraseFailed = 1;
 constexpr int kEraseDone = 2;
 
-// A chip still at work answers a read with DQ6 inverted from the read before; the two halfwords
-// of a word are two reads of each chip.
-bool Toggling(std::uint32_t word) {
-    return ((word ^ word >> 16) & kToggleBits & 0xFFFF) != 0;
+// The byte lanes whose chip is still at work. Such a chip answers a read with DQ6 inverted from
+// the read before; the two halfwords of a word are two reads of each chip.
+std::uint32_t BusyLanes(std::uint32_t word) {
+    std::uint32_t toggled = (word ^ word >> 16) & kToggleBits;
+    return (toggled & 0x0040 ? 0x00FFu : 0u) | (toggled & 0x4000 ? 0xFF00u : 0u);
 }
 
 // DQ5 in a byte lane that does not hold its data yet: that chip exceeded its time limit.
@@ -103,9 +104,12 @@ int CFlashProgrammerHciInterface::PollFlashStatus() {
         std::uint32_t word = 0;
         if (!ReadJtagWord(address, word))
             return kEraseFailed;
-        if (!Toggling(word))
+        std::uint32_t busy = BusyLanes(word);
+        if (!busy)
             return word == kErasedWord ? kEraseDone : kEraseBusy;
-        if (!(word & kTimeLimitBits))
+        // The two chips end at their own times: one that has ended shows data, whose bit 5 is
+        // no status. DQ5 counts in a chip still at work, in both its reads.
+        if (!(word & word >> 16 & busy & kTimeLimitBits))
             return kEraseBusy;
     }
     arm.WriteMemory(address, kResetCommand, 2);

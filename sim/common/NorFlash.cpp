@@ -159,7 +159,10 @@ NorFlash::Mode NorFlash::Erase(Chip& chip, std::uint32_t address, std::uint8_t c
 }
 
 void NorFlash::StartErase(Chip& chip, std::uint32_t first, std::uint32_t size) {
-    chip.busyUntil = now_() + eraseTime_;
+    // No two chips end an erase at the same moment: the high byte's chip takes an eighth
+    // longer, so that for a while one shows data while the other still shows status.
+    chip.busyUntil =
+        now_() + eraseTime_ + (chip.shift != 0 ? eraseTime_ / 8 : SimClock::duration{});
     chip.programming = false;
     chip.failed = eraseFails_;
     if (eraseFails_)

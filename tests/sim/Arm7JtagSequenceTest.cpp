@@ -288,7 +288,7 @@ TEST(Arm7JtagSequences, ProgramsEraseFlashWithStatusPolling) {
     std::uint32_t status = arm.ReadWords(0x20000, 1)[0];
     EXPECT_EQ(status & 0x00800080, 0u);
     EXPECT_NE(status & 0x40, (status >> 16) & 0x40);
-    rig.now += std::chrono::milliseconds(100);
+    rig.now += std::chrono::milliseconds(125); // the high byte's chip takes an eighth longer
     EXPECT_EQ(arm.PollFlashStatus(), 2);
     EXPECT_EQ(arm.ReadWords(0x20000, 2), std::vector<std::uint32_t>(2, 0xFFFFFFFF));
 }
@@ -302,7 +302,7 @@ TEST(Arm7JtagSequences, FailedEraseReportsDq5UntilReset) {
     arm.WriteMemory(0x10, 0x0000, 2);
     ChipErase(arm);
     EXPECT_EQ(arm.PollFlashStatus(), 0);
-    rig.now += std::chrono::milliseconds(100);
+    rig.now += std::chrono::milliseconds(125);
     EXPECT_EQ(arm.PollFlashStatus(), 1);
     arm.WriteMemory(0, 0xF0F0, 2);
     EXPECT_EQ(arm.ReadWords(0x10, 1), (std::vector<std::uint32_t>{0xFFFF0000})); // not erased

@@ -192,6 +192,8 @@ TEST_F(NorFlashModel, FailedEraseKeepsDataAndShowsDq5AfterTheEraseTimeUntilReset
     EXPECT_EQ(first & 0xA0A0, 0);                 // DQ7 low, no DQ5 yet, in both chips
     EXPECT_EQ((first ^ second) & 0x4040, 0x4040); // DQ6 toggles in both
     now += 100ms;
+    EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x0020); // the low byte's chip gives up first
+    now += 100ms / 8;
     EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x2020); // DQ5: timing limit exceeded
     failing.WriteBus(0, 0xA0A0);
     EXPECT_TRUE(failing.Busy());
