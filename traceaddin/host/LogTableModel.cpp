@@ -194,14 +194,10 @@ void LogTableModel::ScanSlice() {
     Seq limit = ShowLimit();
     std::vector<Seq> found;
     Seq seq = considered_;
-    for (; seq < limit; ++seq) {
-        if (filter_.Passes(store_, seq))
-            found.push_back(seq);
-        if ((seq - considered_) % ScanClockEvery == ScanClockEvery - 1 &&
-            clock.elapsed() >= ScanSliceMs) {
-            ++seq;
-            break;
-        }
+    while (seq < limit && clock.elapsed() < ScanSliceMs) {
+        Seq to = std::min(limit, seq + ScanClockEvery);
+        filter_.Select(store_, seq, to, found);
+        seq = to;
     }
     if (!found.empty()) {
         int from = rowCount();
