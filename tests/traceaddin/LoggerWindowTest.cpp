@@ -80,6 +80,29 @@ class LoggerWindowTest : public QObject {
     }
 
   private slots:
+    // Past its deadline the model still stores a step of lines, and the next call goes on
+    // from there: a flood's batch arrives in parts, none lost, none twice.
+    void modelStoresABatchInPartsByDeadline() {
+        LineBatch batch;
+        for (int n = 0; n < 10000; ++n)
+            batch.Add(n, 2, "RX Data", "line " + std::to_string(n));
+        LogTableModel model;
+        std::size_t next = 0;
+        int parts = 0;
+        while (next < batch.Size()) {
+            std::size_t after = model.Append(batch, next, QDeadlineTimer(0));
+            QVERIFY(after > next);
+            next = after;
+            ++parts;
+            QCOMPARE(model.rowCount(), int(next));
+        }
+        QVERIFY(parts > 1);
+        QCOMPARE(next, batch.Size());
+        for (int row : {0, 4095, 4096, 9999})
+            QCOMPARE(model.index(row, LogTableModel::TextColumn).data().toString(),
+                     QString("line %1").arg(row));
+    }
+
     void modelFiltersAndKeepsTheFilterAsLinesArrive() {
         LogTableModel model;
         model.Append(Lines());

@@ -17,6 +17,8 @@ namespace {
 // Slices short enough for typing to stay smooth while a filter goes over millions of lines.
 constexpr qint64 ScanSliceMs = 8;
 constexpr LogLineStore::Seq ScanClockEvery = 4096;
+// Lines stored between looks at the clock.
+constexpr std::size_t AppendStep = 4096;
 
 constexpr int FatalLevel = 5;
 const QColor HighlightColour(0xFF, 0xE0, 0x60);
@@ -137,12 +139,22 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LogTableModel::Append(const LineBatch& lines) {
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        LineBatch::Line line = lines[i];
-        store_.Append(line.receivedMs, line.level, line.module, line.text);
-    }
+    Append(lines, 0, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+std::size_t LogTableModel::Append(const LineBatch& lines, std::size_t first,
+                                  QDeadlineTimer deadline) {
+    std::size_t next = first;
+    do {
+        std::size_t stepEnd = std::min(lines.Size(), next + AppendStep);
+        for (; next < stepEnd; ++next) {
+            LineBatch::Line line = lines[next];
+            store_.Append(line.receivedMs, line.level, line.module, line.text);
+        }
+    } while (next < lines.Size() && !deadline.hasExpired());
     RemoveDroppedRows();
     ShowNewLines();
+    return next;
 }
 
 void LogTableModel::Append(const std::vector<PendingLine>& lines) {
