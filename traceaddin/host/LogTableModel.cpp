@@ -152,8 +152,10 @@ std::size_t LogTableModel::Append(const LineBatch& lines, std::size_t first,
             store_.Append(line.receivedMs, line.level, line.module, line.text);
         }
     } while (next < lines.Size() && !deadline.hasExpired());
-    RemoveDroppedRows();
-    ShowNewLines();
+    if (!ShiftRows()) {
+        RemoveDroppedRows();
+        ShowNewLines();
+    }
     return next;
 }
 
@@ -162,6 +164,27 @@ void LogTableModel::Append(const std::vector<PendingLine>& lines) {
     for (const PendingLine& line : lines)
         batch.Add(line.receivedMs, line.level, line.module, line.text);
     Append(batch);
+}
+
+// At the limit without a filter, as many lines go as come: the rows stay and show the lines
+// one place further on, with rows added at the end for the lines beyond. Taking rows away at
+// the top would cost the view work for each of the million rows at every drain.
+bool LogTableModel::ShiftRows() {
+    Seq first = store_.First();
+    Seq limit = ShowLimit();
+    if (Selecting() || first <= rowsFirst_ || limit - first < considered_ - rowsFirst_)
+        return false;
+    int shown = rowCount();
+    int count = static_cast<int>(limit - first);
+    if (count > shown)
+        beginInsertRows({}, shown, count - 1);
+    rowsFirst_ = first;
+    considered_ = limit;
+    if (count > shown)
+        endInsertRows();
+    if (shown > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, ColumnCount - 1));
+    return true;
 }
 
 void LogTableModel::RemoveDroppedRows() {

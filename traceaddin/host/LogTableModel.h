@@ -73,6 +73,7 @@ class LogTableModel : public QAbstractTableModel {
   private:
     bool Selecting() const { return filter_.Active(); }
     Seq ShowLimit() const { return paused_ ? std::max(pausedAt_, store_.First()) : store_.End(); }
+    bool ShiftRows();
     void RemoveDroppedRows();
     void ShowNewLines();
     void ScanSlice();

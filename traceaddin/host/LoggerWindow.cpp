@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -292,7 +291,9 @@ void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
     if (drained_ == draining_.Size()) {
-        pending_.GiveBack(std::exchange(draining_, pending_.Take()));
+        // Given back first, its room takes the next lines at once: two batches, not three.
+        pending_.GiveBack(std::move(draining_));
+        draining_ = pending_.Take();
         drained_ = 0;
         QString error;
         if (!log_.Write(draining_, error))
