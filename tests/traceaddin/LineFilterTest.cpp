@@ -1,9 +1,11 @@
 // The viewer's filter: levels, modules, include and exclude terms as substrings or regular
 // expressions, with and without case, and all of them together.
 #include "LineFilter.h"
+#include "LiteralSearch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,10 +30,11 @@ std::vector<std::string> Passing(const LineFilter& filter) {
     store.Append(0, 4, "Scan Manager", "scan failed: RX timeout");
     store.Append(0, 3, "TX Data", "queue full");
     store.Append(0, 2, "Scan Manager", "scan complete: 14 BSS");
+    std::vector<LogLineStore::Seq> found;
+    filter.Select(store, store.First(), store.End(), found);
     std::vector<std::string> passing;
-    for (auto seq = store.First(); seq < store.End(); ++seq)
-        if (filter.Passes(store, seq))
-            passing.emplace_back(store.Text(seq));
+    for (LogLineStore::Seq seq : found)
+        passing.emplace_back(store.Text(seq));
     return passing;
 }
 
@@ -111,4 +114,55 @@ TEST(TextTerm, MatchesTextThatIsNotValidUtf8) {
     EXPECT_TRUE(Term("done").Matches("bad \xff\xfe byte, done"));
     EXPECT_TRUE(Term("b.d", Regex).Matches("bad \xff\xfe byte"));
     EXPECT_FALSE(Term("x").Matches("abc"));
+}
+
+TEST(FindLiteral, AgreesWithAPlainSearchAtEveryPlaceAndLength) {
+    const std::string needles[] = {"e", "ee", "doze", "entering doze", "abcdefghijklmnopqrstu"};
+    for (const std::string& needle : needles)
+        for (std::size_t size = 0; size < 70; ++size)
+            for (std::size_t at = 0; at + needle.size() <= size + needle.size(); ++at) {
+                // Near misses around the needle: its first and last bytes without the rest.
+                std::string text(size, 'e');
+                text.replace(std::min(at, size), 0, needle);
+                text.resize(size);
+                std::size_t expected = std::string_view(text).find(needle);
+                const char* found = FindLiteral(text.data(), text.data() + text.size(), needle);
+                ASSERT_EQ(found == text.data() + text.size() ? std::string_view::npos
+                                                             : std::size_t(found - text.data()),
+                          expected)
+                    << needle << " in " << text;
+            }
+}
+
+// A literal is searched for over many stored lines at once: a place that reaches over a line's
+// end, or lies in the next block, is no match; the answer is the same whatever the range.
+TEST(LineFilter, ALiteralMatchesWithinOneLineOnly) {
+    LogLineStore store;
+    const std::vector<std::string> texts = {
+        "abc",  "def",    "xxcd", "", "cdcd", std::string((4 << 20) - 2, 'z') + "ne",
+        "edle", "needle", "c",    "d"};
+    for (const std::string& text : texts)
+        store.Append(0, 2, "Module", text);
+    for (const char* literal : {"cd", "needle", "c", "zne"}) {
+        TextTerm term = Term(literal, {}, true);
+        std::vector<LogLineStore::Seq> expected;
+        std::vector<LogLineStore::Seq> expectedOut;
+        for (auto seq = store.First(); seq < store.End(); ++seq)
+            (term.Matches(store.Text(seq)) ? expected : expectedOut).push_back(seq);
+        for (LogLineStore::Seq step : {1, 3, 100}) {
+            LineFilter include;
+            include.Include(term);
+            LineFilter exclude;
+            exclude.Exclude(term);
+            std::vector<LogLineStore::Seq> in;
+            std::vector<LogLineStore::Seq> out;
+            for (auto seq = store.First(); seq < store.End(); seq += step) {
+                auto to = std::min(store.End(), seq + step);
+                include.Select(store, seq, to, in);
+                exclude.Select(store, seq, to, out);
+            }
+            EXPECT_EQ(in, expected) << literal << " in ranges of " << step;
+            EXPECT_EQ(out, expectedOut) << literal << " in ranges of " << step;
+        }
+    }
 }

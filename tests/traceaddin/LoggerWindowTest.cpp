@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -80,6 +81,29 @@ class LoggerWindowTest : public QObject {
     }
 
   private slots:
+    // Past its deadline the model still stores a step of lines, and the next call goes on
+    // from there: a flood's batch arrives in parts, none lost, none twice.
+    void modelStoresABatchInPartsByDeadline() {
+        LineBatch batch;
+        for (int n = 0; n < 10000; ++n)
+            batch.Add(n, 2, "RX Data", "line " + std::to_string(n));
+        LogTableModel model;
+        std::size_t next = 0;
+        int parts = 0;
+        while (next < batch.Size()) {
+            std::size_t after = model.Append(batch, next, QDeadlineTimer(0));
+            QVERIFY(after > next);
+            next = after;
+            ++parts;
+            QCOMPARE(model.rowCount(), int(next));
+        }
+        QVERIFY(parts > 1);
+        QCOMPARE(next, batch.Size());
+        for (int row : {0, 4095, 4096, 9999})
+            QCOMPARE(model.index(row, LogTableModel::TextColumn).data().toString(),
+                     QString("line %1").arg(row));
+    }
+
     void modelFiltersAndKeepsTheFilterAsLinesArrive() {
         LogTableModel model;
         model.Append(Lines());
@@ -111,6 +135,27 @@ class LoggerWindowTest : public QObject {
         QCOMPARE(model.Store().Dropped(), std::uint64_t(3));
         model.SetFilter({});
         QCOMPARE(Texts(model), QStringList({"queue full", "late", "later"}));
+    }
+
+    // At the limit without a filter the rows stay and show the lines one place on; none is
+    // taken away, which would cost the view work for every row.
+    void modelAtTheLimitKeepsItsRowsAndShowsTheNewestLines() {
+        LogTableModel model;
+        model.SetMaxLines(3);
+        model.Append(Lines());
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.Append({{4000, 2, "Report", "late"}, {5000, 2, "Report", "later"}});
+        QCOMPARE(Texts(model), QStringList({"queue full", "late", "later"}));
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.Store().Dropped(), std::uint64_t(3));
+        // Paused, the lines shown go as they are dropped.
+        model.SetPaused(true);
+        model.Append({{6000, 2, "Report", "waiting"}, {7000, 2, "Report", "waiting too"}});
+        QCOMPARE(Texts(model), QStringList({"later"}));
+        model.SetPaused(false);
+        QCOMPARE(Texts(model), QStringList({"later", "waiting", "waiting too"}));
     }
 
     // Paused, the rows stay while the lines are stored and counted; going on shows them.

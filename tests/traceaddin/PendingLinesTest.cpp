@@ -33,3 +33,14 @@ TEST(PendingLines, BatchesGivenBackAreReusedEmpty) {
     pending.Add(3, "TX Data", "refused");
     EXPECT_TRUE(pending.Take().Empty());
 }
+
+TEST(PendingLines, ABatchGrownByABacklogIsNotKept) {
+    PendingLines pending;
+    pending.Add(2, "RX Data", std::string(PendingLines::KeptRoom + 1, 'x'));
+    pending.GiveBack(pending.Take());
+    pending.Take(); // the lines arriving meanwhile; the next take would reuse the spare room
+    pending.Add(2, "RX Data", "small");
+    LineBatch next = pending.Take();
+    EXPECT_EQ(Texts(next), (std::vector<std::string>{"RX Data|small"}));
+    EXPECT_LT(next.Room(), PendingLines::KeptRoom);
+}

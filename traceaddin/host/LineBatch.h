@@ -25,6 +25,8 @@ class LineBatch {
     std::size_t Size() const { return records_.size(); }
     bool Empty() const { return records_.empty(); }
     Line operator[](std::size_t i) const;
+    // The memory the batch holds, lines or not.
+    std::size_t Room() const { return bytes_.capacity() + records_.capacity() * sizeof(Record); }
 
   private:
     struct Record {

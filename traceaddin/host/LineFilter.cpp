@@ -4,9 +4,44 @@
 
 namespace {
 
+using Seq = LogLineStore::Seq;
+
 bool AnyMatches(const std::vector<TextTerm>& terms, std::string_view text) {
     return std::any_of(terms.begin(), terms.end(),
                        [text](const TextTerm& term) { return term.Matches(text); });
+}
+
+bool AnyOtherMatches(const std::vector<TextTerm>& terms, std::string_view text) {
+    return std::any_of(terms.begin(), terms.end(), [text](const TextTerm& term) {
+        return !term.Literal() && term.Matches(text);
+    });
+}
+
+// Sets marks[seq - from] for the lines whose text holds term. The term is searched for over
+// each run of stored bytes; a line is looked at again only when the last place found lies
+// before it, and a place that reaches into the next line is no match.
+void MarkLiteral(const LogLineStore& store, const TextTerm& term, Seq from, Seq to,
+                 std::vector<char>& marks) {
+    for (Seq seq = from; seq < to;) {
+        LogLineStore::TextRun run = store.Run(seq, to);
+        const char* end = run.bytes.data() + run.bytes.size();
+        const char* place = term.Find(run.bytes.data(), end);
+        for (; seq < run.runEnd; ++seq) {
+            std::string_view text = store.Text(seq);
+            if (place < text.data())
+                place = term.Find(text.data(), end);
+            if (place != end && place + term.Length() <= text.data() + text.size())
+                marks[seq - from] = 1;
+        }
+    }
+}
+
+void MarkLiterals(const LogLineStore& store, const std::vector<TextTerm>& terms, Seq from, Seq to,
+                  std::vector<char>& marks) {
+    marks.assign(static_cast<std::size_t>(to - from), 0);
+    for (const TextTerm& term : terms)
+        if (term.Literal())
+            MarkLiteral(store, term, from, to, marks);
 }
 
 } // namespace
@@ -25,7 +60,30 @@ const LineFilter::ModuleVerdict& LineFilter::Verdict(const LogLineStore& store,
     return verdicts_[module];
 }
 
-bool LineFilter::Passes(const LogLineStore& store, LogLineStore::Seq seq) const {
+void LineFilter::Select(const LogLineStore& store, Seq from, Seq to,
+                        std::vector<Seq>& found) const {
+    MarkLiterals(store, include_, from, to, included_);
+    MarkLiterals(store, exclude_, from, to, excluded_);
+    bool onlyMarked = OnlyLiteralsInclude(store);
+    for (Seq seq = from; seq < to; ++seq) {
+        bool included = included_[seq - from] != 0;
+        if ((included || !onlyMarked) && Passes(store, seq, included, excluded_[seq - from] != 0))
+            found.push_back(seq);
+    }
+}
+
+bool LineFilter::OnlyLiteralsInclude(const LogLineStore& store) const {
+    if (include_.empty() || !std::all_of(include_.begin(), include_.end(),
+                                         [](const TextTerm& t) { return t.Literal(); }))
+        return false;
+    for (std::size_t module = 0; module < store.ModuleCount(); ++module)
+        if (Verdict(store, module).included)
+            return false;
+    return true;
+}
+
+bool LineFilter::Passes(const LogLineStore& store, Seq seq, bool literalIncluded,
+                        bool literalExcluded) const {
     LogLineStore::LineView line = store.View(seq);
     if (LevelHidden(line.level))
         return false;
@@ -33,7 +91,8 @@ bool LineFilter::Passes(const LogLineStore& store, LogLineStore::Seq seq) const 
     if (module.hidden || module.excluded)
         return false;
     std::string_view text = line.text;
-    if (AnyMatches(exclude_, text))
+    if (literalExcluded || AnyOtherMatches(exclude_, text))
         return false;
-    return include_.empty() || module.included || AnyMatches(include_, text);
+    return include_.empty() || module.included || literalIncluded ||
+           AnyOtherMatches(include_, text);
 }

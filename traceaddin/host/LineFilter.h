@@ -22,7 +22,9 @@ class LineFilter {
     bool Active() const;
     bool LevelHidden(int level) const { return hiddenLevels_.test(LevelBit(level)); }
     bool ModuleHidden(const std::string& module) const { return hiddenModules_.count(module) > 0; }
-    bool Passes(const LogLineStore& store, LogLineStore::Seq seq) const;
+    // Adds the lines from from to before to that pass, in order, to found.
+    void Select(const LogLineStore& store, LogLineStore::Seq from, LogLineStore::Seq to,
+                std::vector<LogLineStore::Seq>& found) const;
 
   private:
     // Levels are a target's severity byte or the add-in's 10; anything else shares the last bit.
@@ -38,10 +40,20 @@ class LineFilter {
         bool included;
     };
     const ModuleVerdict& Verdict(const LogLineStore& store, std::size_t module) const;
+    // literalIncluded and literalExcluded: whether a literal term of each kind matched the
+    // text; they are searched for over many lines at once, the other terms line by line.
+    bool Passes(const LogLineStore& store, LogLineStore::Seq seq, bool literalIncluded,
+                bool literalExcluded) const;
+    // Whether a line can pass only where a literal term matched its text, so that the others
+    // need not be looked at: the include terms are all literal and none takes in a module.
+    bool OnlyLiteralsInclude(const LogLineStore& store) const;
 
     std::bitset<LevelBits> hiddenLevels_;
     std::set<std::string> hiddenModules_;
     std::vector<TextTerm> include_;
     std::vector<TextTerm> exclude_;
     mutable std::vector<ModuleVerdict> verdicts_;
+    // Per line of the range being selected: whether a literal term matched.
+    mutable std::vector<char> included_;
+    mutable std::vector<char> excluded_;
 };

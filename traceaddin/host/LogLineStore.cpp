@@ -87,14 +87,20 @@ std::size_t LogLineStore::Bytes() const {
     return blocks_.size() * BlockSize + chunks_.size() * ChunkSize * sizeof(Line) + names;
 }
 
-LogLineStore::LineView LogLineStore::View(Seq seq) const {
-    const Line& line = At(seq);
-    return {line.level,
-            line.module,
-            {blocks_[line.block - firstBlock_].get() + line.offset, line.length}};
-}
-
-std::string_view LogLineStore::Text(Seq seq) const {
-    const Line& line = At(seq);
-    return {blocks_[line.block - firstBlock_].get() + line.offset, line.length};
+LogLineStore::TextRun LogLineStore::Run(Seq seq, Seq end) const {
+    const Line& first = At(seq);
+    // The records are in the order of their blocks: the run ends at the first of a later one.
+    Seq low = seq + 1;
+    Seq high = end;
+    while (low < high) {
+        Seq middle = low + (high - low) / 2;
+        if (At(middle).block == first.block)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const Line& last = At(low - 1);
+    return {{blocks_[first.block - firstBlock_].get() + first.offset,
+             last.offset + last.length - first.offset},
+            low};
 }

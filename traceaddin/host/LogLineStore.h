@@ -40,7 +40,10 @@ class LogLineStore {
     int Level(Seq seq) const { return At(seq).level; }
     std::size_t ModuleId(Seq seq) const { return At(seq).module; }
     const QString& Module(Seq seq) const { return moduleNames_[At(seq).module]; }
-    std::string_view Text(Seq seq) const;
+    std::string_view Text(Seq seq) const {
+        const Line& line = At(seq);
+        return {blocks_[line.block - firstBlock_].get() + line.offset, line.length};
+    }
 
     // What a filter looks at, from one record.
     struct LineView {
@@ -48,7 +51,21 @@ class LogLineStore {
         std::size_t module;
         std::string_view text;
     };
-    LineView View(Seq seq) const;
+    LineView View(Seq seq) const {
+        const Line& line = At(seq);
+        return {line.level,
+                line.module,
+                {blocks_[line.block - firstBlock_].get() + line.offset, line.length}};
+    }
+
+    // The texts of the lines from seq on (before end) that lie one after the other in one
+    // block, as one run of bytes, so that a search can go over many lines at once; runEnd is
+    // the first line after them.
+    struct TextRun {
+        std::string_view bytes;
+        Seq runEnd;
+    };
+    TextRun Run(Seq seq, Seq end) const;
 
     std::size_t ModuleCount() const { return modules_.size(); }
     const std::string& ModuleBytes(std::size_t id) const { return modules_[id]; }

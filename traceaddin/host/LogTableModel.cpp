@@ -17,6 +17,8 @@ namespace {
 // Slices short enough for typing to stay smooth while a filter goes over millions of lines.
 constexpr qint64 ScanSliceMs = 8;
 constexpr LogLineStore::Seq ScanClockEvery = 4096;
+// Lines stored between looks at the clock.
+constexpr std::size_t AppendStep = 4096;
 
 constexpr int FatalLevel = 5;
 const QColor HighlightColour(0xFF, 0xE0, 0x60);
@@ -137,12 +139,24 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LogTableModel::Append(const LineBatch& lines) {
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        LineBatch::Line line = lines[i];
-        store_.Append(line.receivedMs, line.level, line.module, line.text);
+    Append(lines, 0, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+std::size_t LogTableModel::Append(const LineBatch& lines, std::size_t first,
+                                  QDeadlineTimer deadline) {
+    std::size_t next = first;
+    do {
+        std::size_t stepEnd = std::min(lines.Size(), next + AppendStep);
+        for (; next < stepEnd; ++next) {
+            LineBatch::Line line = lines[next];
+            store_.Append(line.receivedMs, line.level, line.module, line.text);
+        }
+    } while (next < lines.Size() && !deadline.hasExpired());
+    if (!ShiftRows()) {
+        RemoveDroppedRows();
+        ShowNewLines();
     }
-    RemoveDroppedRows();
-    ShowNewLines();
+    return next;
 }
 
 void LogTableModel::Append(const std::vector<PendingLine>& lines) {
@@ -150,6 +164,27 @@ void LogTableModel::Append(const std::vector<PendingLine>& lines) {
     for (const PendingLine& line : lines)
         batch.Add(line.receivedMs, line.level, line.module, line.text);
     Append(batch);
+}
+
+// At the limit without a filter, as many lines go as come: the rows stay and show the lines
+// one place further on, with rows added at the end for the lines beyond. Taking rows away at
+// the top would cost the view work for each of the million rows at every drain.
+bool LogTableModel::ShiftRows() {
+    Seq first = store_.First();
+    Seq limit = ShowLimit();
+    if (Selecting() || first <= rowsFirst_ || limit - first < considered_ - rowsFirst_)
+        return false;
+    int shown = rowCount();
+    int count = static_cast<int>(limit - first);
+    if (count > shown)
+        beginInsertRows({}, shown, count - 1);
+    rowsFirst_ = first;
+    considered_ = limit;
+    if (count > shown)
+        endInsertRows();
+    if (shown > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, ColumnCount - 1));
+    return true;
 }
 
 void LogTableModel::RemoveDroppedRows() {
@@ -194,14 +229,10 @@ void LogTableModel::ScanSlice() {
     Seq limit = ShowLimit();
     std::vector<Seq> found;
     Seq seq = considered_;
-    for (; seq < limit; ++seq) {
-        if (filter_.Passes(store_, seq))
-            found.push_back(seq);
-        if ((seq - considered_) % ScanClockEvery == ScanClockEvery - 1 &&
-            clock.elapsed() >= ScanSliceMs) {
-            ++seq;
-            break;
-        }
+    while (seq < limit && clock.elapsed() < ScanSliceMs) {
+        Seq to = std::min(limit, seq + ScanClockEvery);
+        filter_.Select(store_, seq, to, found);
+        seq = to;
     }
     if (!found.empty()) {
         int from = rowCount();

@@ -6,6 +6,7 @@
 #include "LogLineStore.h"
 
 #include <QAbstractTableModel>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <deque>
@@ -37,6 +38,9 @@ class LogTableModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Append(const LineBatch& lines);
+    // Stores the lines from first on until deadline has passed (a step of them at least), then
+    // shows them; returns the place after the last line stored.
+    std::size_t Append(const LineBatch& lines, std::size_t first, QDeadlineTimer deadline);
     void Append(const std::vector<PendingLine>& lines);
     void Clear();
     void SetMaxLines(std::size_t maxLines);
@@ -69,6 +73,7 @@ class LogTableModel : public QAbstractTableModel {
   private:
     bool Selecting() const { return filter_.Active(); }
     Seq ShowLimit() const { return paused_ ? std::max(pausedAt_, store_.First()) : store_.End(); }
+    bool ShiftRows();
     void RemoveDroppedRows();
     void ShowNewLines();
     void ScanSlice();

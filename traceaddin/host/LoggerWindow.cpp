@@ -26,6 +26,9 @@ namespace {
 
 // Each drain adds its rows in one go; short enough for a flood's batch to stay small.
 constexpr int DrainIntervalMs = 50;
+// What one turn of the event loop may spend storing lines, so that the window answers
+// within 50 ms under any flood.
+constexpr qint64 DrainBudgetMs = 10;
 constexpr qint64 RateWindowMs = 1000;
 constexpr int MessageMs = 5000;
 
@@ -287,13 +290,20 @@ void LoggerWindow::Clear() {
 void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
-    LineBatch lines = pending_.Take();
-    QString error;
-    if (!log_.Write(lines, error))
-        QMessageBox::warning(this, windowTitle(),
-                             tr("Writing the log file failed, it is closed: %1").arg(error));
-    model_.Append(lines);
-    pending_.GiveBack(std::move(lines));
+    if (drained_ == draining_.Size()) {
+        // Given back first, its room takes the next lines at once: two batches, not three.
+        pending_.GiveBack(std::move(draining_));
+        draining_ = pending_.Take();
+        drained_ = 0;
+        QString error;
+        if (!log_.Write(draining_, error))
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("Writing the log file failed, it is closed: %1").arg(error));
+    }
+    drained_ = model_.Append(draining_, drained_, QDeadlineTimer(DrainBudgetMs));
+    // Stopped when closing; otherwise sooner while lines are left over.
+    if (drainTimer_.isActive())
+        drainTimer_.start(drained_ < draining_.Size() ? 0 : DrainIntervalMs);
     if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();

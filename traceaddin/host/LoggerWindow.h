@@ -43,7 +43,9 @@ class LoggerWindow : public QMainWindow {
     // Shows the lines of a saved log (SavedLogReader.h) instead of those shown so far; false
     // with a message box when it cannot be read.
     bool OpenSavedLog(const QString& path);
-    // Moves the lines received so far into the table (the window does it twenty times a second).
+    // Moves the lines received so far into the table (the window does it twenty times a second)
+    // for a few milliseconds at most; behind a flood the rest follows as soon as the events
+    // waiting meanwhile have been handled.
     void TakePendingLines();
     // Writes the shown lines to path in form; false with a message box on failure.
     bool SaveLines(const QString& path, LineForm form = LineForm::Text);
@@ -83,6 +85,9 @@ class LoggerWindow : public QMainWindow {
     QLabel* countLabel_ = nullptr;
     QLabel* linkLabel_ = nullptr;
     QTimer drainTimer_;
+    // The lines taken last, stored up to drained_.
+    LineBatch draining_;
+    std::size_t drained_ = 0;
     QElapsedTimer clock_;
     // (milliseconds since start, total lines) over the last second, for the rate.
     std::deque<std::pair<qint64, std::uint64_t>> history_;

@@ -18,6 +18,8 @@ LineBatch PendingLines::Take() {
 }
 
 void PendingLines::GiveBack(LineBatch batch) {
+    if (batch.Room() > KeptRoom)
+        return;
     batch.Clear();
     std::lock_guard lock(mutex_);
     spare_ = std::move(batch);

@@ -1,6 +1,6 @@
 #include "TextTerm.h"
 
-#include <algorithm>
+#include "LiteralSearch.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -43,9 +43,14 @@ std::optional<TextTerm> TextTerm::Make(const std::string& pattern, Kind kind, bo
     return TextTerm(std::move(compiled));
 }
 
+const char* TextTerm::Find(const char* begin, const char* end) const {
+    return FindLiteral(begin, end, literal_);
+}
+
 bool TextTerm::Matches(std::string_view text) const {
+    const char* end = text.data() + text.size();
     if (!compiled_)
-        return std::search(text.begin(), text.end(), *searcher_) != text.end();
+        return Find(text.data(), end) != end;
     return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                        0, compiled_->match, nullptr) >= 0;
 }
