@@ -22,27 +22,36 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" QT_QPA_PLATF
 unset XDG_DATA_HOME XDG_DATA_DIRS
 mkdir -p "$HOME"
 cd "$HOME"
+# Each output is taken whole before it is looked at: grep -q on a pipe may end first and
+# leave the program a broken pipe.
+expect() {
+    local output
+    output=$("${@:2}")
+    grep -qF -- "$1" <<<"$output" || { echo "'${*:2}' did not say '$1'"; exit 1; }
+}
 for program in "$scratch"/root/usr/bin/*; do
-    name=$(basename "$program")
-    "$program" --version | grep -q "1\.7\.0\.1" || { echo "$name --version says no version"; exit 1; }
+    expect 1.7.0.1 "$program" --version
 done
 # No Data folder here: the installed one beside the programs is found.
-"$scratch/root/usr/bin/corvane-cli" --list | grep -q "Erase chip, program and verify"
-"$scratch/root/usr/bin/trellon-cli" "$scratch/root/usr/share/corvane/samples/init.bts" | grep -q 0x
+expect "Erase chip, program and verify" "$scratch/root/usr/bin/corvane-cli" --list
+expect 0x "$scratch/root/usr/bin/trellon-cli" "$scratch/root/usr/share/corvane/samples/init.bts"
 addin="$scratch/root/usr/lib/talvix/addins/libzeltotrace.so"
-"$scratch/root/usr/bin/zelto-logger" --headless --register "$addin" --list | grep -q ZeltoTrace
+expect ZeltoTrace "$scratch/root/usr/bin/zelto-logger" --headless --register "$addin" --list
 
+# Known to dpkg in any state, even only by the configuration files a removal leaves.
+known() { dpkg-query -W -f='${Status}' "$1" >/dev/null 2>&1; }
 if [ "$(id -u)" = 0 ]; then
     package=$(dpkg-deb -f "$deb" Package)
-    if dpkg-query -W "$package" >/dev/null 2>&1; then
-        echo "$package is already installed here; dpkg -i and removal skipped"
+    if known "$package"; then
+        echo "$package is known to dpkg here already; dpkg -i and purge skipped"
     else
         dpkg -i "$deb" >/dev/null
         status=0
-        (cd "$HOME" && corvane-cli --list | grep -q "Erase chip") || status=1
-        dpkg -r "$package" >/dev/null
+        (cd "$HOME" && expect "Erase chip" /usr/bin/corvane-cli --list) || status=1
+        dpkg -P "$package" >/dev/null
         [ $status -eq 0 ] || { echo "the installed corvane-cli found no configuration"; exit 1; }
-        ! dpkg-query -W "$package" >/dev/null 2>&1 || { echo "$package was not removed"; exit 1; }
+        ! known "$package" || { echo "$package was not purged"; exit 1; }
+        [ ! -e /etc/lnav/formats/zelto-logger ] || { echo "the purge left /etc files"; exit 1; }
     fi
 fi
 echo "package ok: $(basename "$deb")"
