@@ -130,7 +130,7 @@ build/sim/tracetarget/zelto-sim-target --rate 4 > "$out/target.log" &
 target=$!
 for _ in $(seq 50); do grep -q '^listening' "$out/target.log" 2>/dev/null && break; sleep 0.1; done
 port=$(sed -n 's/^listening on port //p' "$out/target.log")
-logger=build/traceaddin/zelto-logger
+logger=build/logger/zelto-logger
 show "Registering the ZeltoTrace add-in for the logger" \
     "$logger --headless --register build/traceaddin/libzeltotrace.so --list"
 show "Three seconds of trace lines from the simulated target (level, module, text)" \
@@ -146,7 +146,7 @@ unset XDG_CONFIG_HOME
 echo
 echo "The dialog: build/transform/trellon (needs a display: a desktop, or ssh -X from one;"
 echo "  a bare xvfb-run shows the window to nobody)."
-echo "ZeltoTrace's window: build/traceaddin/zelto-logger --open HOST[:PORT] (a display is needed)."
+echo "ZeltoTrace's window: build/logger/zelto-logger --open HOST[:PORT] (a display is needed)."
 cat <<'EOF'
 Corvane's dialog against a simulated board (a display is needed, as for Trellon's):
   build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --link /tmp/corvane-board &

@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source /usr/share/bash-completion/bash_completion
 # shellcheck source=/dev/null
 source "$top/resources/completions/talvix-tools.bash"
-PATH="$build/ui:$build/transform:$build/traceaddin:$PATH"
+PATH="$build/ui:$build/transform:$build/logger:$PATH"
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 cd "$top/resources"
