@@ -4,6 +4,8 @@
 //      zelto-logger --headless writing to /dev/null, or to the plain reader;
 //  (2) latency from the target's send to AddLog at 100,000 lines per second, p50 and p99, with
 //      the add-in loaded in this process as a host loads it.
+#include "BenchProcess.h"
+
 #include "AddInLibrary.h"
 #include "HostEventSink.h"
 #include "LoadedAddIn.h"
@@ -31,8 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr unsigned long ThroughputLines = 5000000;
@@ -51,37 +51,15 @@ struct Paths {
 }
 
 pid_t Spawn(const std::vector<std::string>& command, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    pid_t child = SpawnProgram(command, -1, output);
+    if (child < 0)
         Fail("cannot start " + command[0]);
-    posix_spawn_file_actions_destroy(&actions);
     return child;
-}
-
-int Finish(pid_t child, int signal) {
-    if (signal)
-        kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string WaitFor(const std::string& path, const std::string& text, int seconds = 120) {
     for (int i = 0; i < seconds * 100; ++i) {
-        std::string content = Contents(path);
+        std::string content = FileContents(path);
         if (content.find(text) != std::string::npos)
             return content;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -211,7 +189,7 @@ double PlainRate(const Paths& paths) {
     if (frames == 0)
         Fail("the plain reader got no frames");
     auto [bytes, seconds] = ClientDone(target);
-    Finish(target.pid, 0);
+    FinishProgram(target.pid, 0);
     return bytes / seconds;
 }
 
@@ -225,8 +203,8 @@ double LoggerRate(const Paths& paths) {
         Spawn({paths.logger, "--headless", "--open", "127.0.0.1:" + std::to_string(target.port)},
               "/dev/null");
     auto [bytes, seconds] = ClientDone(target);
-    Finish(target.pid, 0);
-    if (Finish(logger, SIGINT) != 0)
+    FinishProgram(target.pid, 0);
+    if (FinishProgram(logger, SIGINT) != 0)
         Fail("zelto-logger did not end cleanly");
     return bytes / seconds;
 }
@@ -272,7 +250,7 @@ std::vector<long long> PlainLatencies(const Paths& paths) {
             latencies.push_back(now - SentAt(body.substr(3)));
     });
     close(fd);
-    Finish(target.pid, 0);
+    FinishProgram(target.pid, 0);
     return latencies;
 }
 
@@ -301,7 +279,7 @@ std::vector<long long> AddInLatencies(const Paths& paths) {
         if (FAILED(addIn.Link()->Open(remote.c_str())))
             Fail("the add-in cannot open the link: " + addIn.StatusText());
         ClientDone(target);
-        Finish(target.pid, 0);
+        FinishProgram(target.pid, 0);
         for (int i = 0; i < 100 && count.load() < LatencyLines; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         addIn.Link()->Close();
@@ -331,7 +309,7 @@ void PrepareStore(const Paths& paths) {
     std::filesystem::create_directories(paths.folder + "/Talvix");
     std::ofstream(paths.folder + "/Talvix/libzeltotrace.conf")
         << "[Zelto%20IP]\nSeverity%20Table=11111111111\n";
-    if (Finish(
+    if (FinishProgram(
             Spawn({paths.logger, "--headless", "--register", paths.library, "--list"}, "/dev/null"),
             0) != 0)
         Fail("cannot register " + paths.library);

@@ -5,6 +5,8 @@
 // lost, garbled or repeated shows, apart from the three lines cut by the target. Printed
 // against their limits: lines lost (goal 0), the logger's memory over the run (goal: flat) and
 // the time from Ctrl-C to its exit (goal: below one second).
+#include "BenchProcess.h"
+
 #include "ModuleNames.h"
 #include "TraceLineSource.h"
 
@@ -24,8 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,32 +38,12 @@ constexpr int Cuts = 3;
     std::exit(1);
 }
 
-// Starts a program with its standard output on outputFd (or a file) and its error in a file.
 pid_t Spawn(const std::vector<std::string>& command, int outputFd, const std::string& output,
             const std::string& errors) {
-    std::vector<char*> argv;
-    for (const std::string& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    pid_t child = SpawnProgram(command, outputFd, output, errors);
+    if (child < 0)
         Fail("cannot start " + command[0]);
-    posix_spawn_file_actions_destroy(&actions);
     return child;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -75,7 +55,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 std::string WaitFor(const std::string& path, const std::string& text) {
     for (int i = 0; i < 1000; ++i) {
-        std::string content = Contents(path);
+        std::string content = FileContents(path);
         if (content.find(text) != std::string::npos)
             return content;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -85,7 +65,7 @@ std::string WaitFor(const std::string& path, const std::string& text) {
 
 // The resident memory of a process now, in MB.
 double ResidentMegabytes(pid_t pid) {
-    std::string status = Contents("/proc/" + std::to_string(pid) + "/status");
+    std::string status = FileContents("/proc/" + std::to_string(pid) + "/status");
     std::size_t at = status.find("VmRSS:");
     return at == std::string::npos ? 0 : std::atof(status.c_str() + at + 6) / 1024;
 }
@@ -224,14 +204,14 @@ int main(int argc, char** argv) {
     reader.join();
     close(lines[0]);
     // The target's account of the last connection, once it has seen the logger go.
-    for (int i = 0; i < 1000 && Count(Contents(targetLog), "client done: ") <
-                                    Count(Contents(targetLog), "client connected");
+    for (int i = 0; i < 1000 && Count(FileContents(targetLog), "client done: ") <
+                                    Count(FileContents(targetLog), "client connected");
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(target, SIGTERM);
     waitpid(target, nullptr, 0);
 
-    log = Contents(targetLog);
+    log = FileContents(targetLog);
     std::size_t cuts = Count(log, "closing in the middle of a frame");
     unsigned long sent = SentLines(log);
     unsigned long lost = checker.Missing() - std::min<unsigned long>(checker.Missing(), cuts);
@@ -244,7 +224,7 @@ int main(int argc, char** argv) {
     std::printf("  lines received by the logger:    %lu (%.2f M lines/s over the run)\n",
                 checker.Received(), static_cast<double>(checker.Received()) / seconds / 1e6);
     std::printf("  reconnects after the cuts:       %zu\n",
-                Count(Contents(loggerErrors), "the trace link is up again"));
+                Count(FileContents(loggerErrors), "the trace link is up again"));
     std::printf("  lines lost outside cut frames:   %lu (goal: 0)\n", lost);
     std::printf("  lines garbled or out of order:   %lu (goal: 0)\n", checker.Garbled());
     std::printf("  lines on the way at Ctrl-C:      %lu (sent, not yet read when it came)\n",
