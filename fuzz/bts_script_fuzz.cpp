@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes as a .bts script through the reader and every output form.
+// Feeds arbitrary bytes as a .bts script through the reader and one output form.
 #include "TransformScript.h"
 
 #include <cstdint>
@@ -7,10 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view script(reinterpret_cast<const char*>(data), size);
-    for (int form = 0; form < 4; ++form) {
-        TransformOptions options{static_cast<OutputForm>(form), form % 2 == 0, true, "fuzz.bts"};
-        std::string output;
-        TransformScriptBytes(script, options, output);
-    }
+    // The form and the options come from the last byte (which stays part of the script), so
+    // each input is formatted once and libFuzzer still reaches every combination.
+    unsigned choice = size == 0 ? 0 : data[size - 1];
+    TransformOptions options{static_cast<OutputForm>(choice % 4), (choice & 4) != 0,
+                             (choice & 8) != 0, "fuzz.bts"};
+    std::string output;
+    TransformScriptBytes(script, options, output);
     return 0;
 }

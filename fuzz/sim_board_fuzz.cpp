@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::int64_t ticks = 0;
     BoardConfig config;
     config.versionWord = 31 << 10; // no loader needed: every command is served
-    config.geometry = UniformFlashGeometry(1u << 18, 1u << 16);
+    config.geometry = UniformFlashGeometry(32u << 10, 8u << 10);
     config.eraseTime = std::chrono::milliseconds(3);
     SimulatedBoard board(
         config, [] { return SimClock::time_point{} + std::chrono::milliseconds(++ticks); });

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::int64_t ticks = 0;
     NorFlash flash(
-        UniformFlashGeometry(1u << 16, 1u << 12), std::chrono::milliseconds(3),
+        UniformFlashGeometry(8u << 10, 2u << 10), std::chrono::milliseconds(3),
         [] { return SimClock::time_point{} + std::chrono::microseconds(++ticks); },
         FlashWiring::TwoX8);
     TargetBus bus(flash, nullptr);

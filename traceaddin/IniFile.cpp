@@ -154,9 +154,15 @@ bool IniFile::RemoveSection(const std::string& section) {
 }
 
 std::string IniFile::Text() const {
-    std::string text;
+    std::size_t size = 0;
     for (const std::string& line : lines_)
-        text += line + "\n";
+        size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines_) {
+        text += line;
+        text += '\n';
+    }
     return text;
 }
 

@@ -21,8 +21,8 @@ constexpr std::uint8_t kReset = 0xF0;
 
 NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
                    FlashWiring wiring, bool eraseFails)
-    : geometry_(std::move(geometry)), eraseTime_(eraseTime), now_(std::move(now)),
-      eraseFails_(eraseFails), words_(geometry_.Size() / 2, 0xFFFF) {
+    : geometry_(std::move(geometry)), size_(geometry_.Size()), eraseTime_(eraseTime),
+      now_(std::move(now)), eraseFails_(eraseFails), words_(size_ / 2, 0xFFFF) {
     if (wiring == FlashWiring::OneX16)
         chips_.push_back(Chip{0xFFFF, 0, 3});
     else

@@ -32,7 +32,7 @@ class NorFlash {
     NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
              FlashWiring wiring = FlashWiring::OneX16, bool eraseFails = false);
 
-    std::uint32_t Size() const { return geometry_.Size(); }
+    std::uint32_t Size() const { return size_; }
     const FlashGeometry& Geometry() const { return geometry_; }
 
     // One bus write at a byte address of the flash (the lowest bit is not decoded).
@@ -104,6 +104,7 @@ class NorFlash {
     void StartErase(Chip& chip, std::uint32_t first, std::uint32_t size);
 
     FlashGeometry geometry_;
+    std::uint32_t size_; // every bus access checks it: summed once, not per access
     std::chrono::milliseconds eraseTime_;
     SimNow now_;
     bool eraseFails_;
