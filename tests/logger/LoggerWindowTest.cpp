@@ -274,6 +274,10 @@ class LoggerWindowTest : public QObject {
             {[&] { bar.ShowBox().setText("rx \"queue full\""); },
              {"frame received", "scan failed: rx timeout", "queue full"}},
             {[&] { bar.HideBox().setText("timeout"); }, {"frame received", "queue full"}},
+            // An empty quoted term is no term: it neither shows nor hides every line.
+            {[&] { bar.ShowBox().setText("rx \"queue full\" \"\""); },
+             {"frame received", "queue full"}},
+            {[&] { bar.HideBox().setText("timeout \"\""); }, {"frame received", "queue full"}},
             {[&] { bar.SetModuleShown("TX Data", false); }, {"frame received"}},
             {[&] { bar.SetModuleShown("TX Data", true); }, {"frame received", "queue full"}},
             {[&] {
