@@ -8,6 +8,7 @@
 //      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text.
 #include "AddInRegistry.h"
 #include "LoggerWindow.h"
+#include "ReturnedMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
                              "PATH/TO/libzeltotrace.so [SECONDS]\n");
         return 2;
     }
+    // As zelto-logger starts.
+    KeepLargeBlocksReturnable();
     int seconds = argc == 4 ? std::atoi(argv[3]) : DefaultSeconds;
     if (seconds < 1)
         Fail("a run takes at least a second");

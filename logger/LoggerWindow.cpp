@@ -290,6 +290,7 @@ void LoggerWindow::Clear() {
 void LoggerWindow::TakePendingLines() {
     QScrollBar* scroll = table_->verticalScrollBar();
     bool followTail = scroll->value() == scroll->maximum();
+    pending_.SetLimit(model_.Store().MaxLines());
     if (drained_ == draining_.Size()) {
         // Given back first, its room takes the next lines at once: two batches, not three.
         pending_.GiveBack(std::move(draining_));
@@ -323,10 +324,9 @@ void LoggerWindow::UpdateStatus() {
         count += tr(", %L1 shown").arg(model_.rowCount());
     if (model_.Filtering())
         count += tr(" (filtering)");
-    if (model_.Store().Dropped() > 0)
-        count += tr(", %L1 oldest dropped (limit %L2)")
-                     .arg(model_.Store().Dropped())
-                     .arg(model_.Store().MaxLines());
+    std::uint64_t dropped = model_.Store().Dropped() + pending_.Dropped();
+    if (dropped > 0)
+        count += tr(", %L1 oldest dropped (limit %L2)").arg(dropped).arg(model_.Store().MaxLines());
     if (model_.Paused())
         count += tr("; paused, %L1 lines waiting").arg(model_.WaitingLines());
     countLabel_->setText(count);

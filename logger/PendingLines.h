@@ -3,6 +3,7 @@
 #include "LineBatch.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -19,10 +20,19 @@ class PendingLines {
     // From now on lines are dropped: nobody takes them any more, and a flooding target would
     // fill the memory while the links stop.
     void Refuse() { refused_ = true; }
+    // The window's line limit. While the window is behind, at most twice as many lines wait:
+    // once limit newer lines wait, the lines before them would only be stored to be dropped
+    // at once, so they go here and are counted, and a starved window cannot fill the memory.
+    void SetLimit(std::size_t lines) { limit_ = lines; }
+    // The lines that went because the window was behind by more than the limit.
+    std::uint64_t Dropped() const { return dropped_.load(); }
 
   private:
     std::atomic<bool> refused_{false};
+    std::atomic<std::size_t> limit_{SIZE_MAX};
+    std::atomic<std::uint64_t> dropped_{0};
     std::mutex mutex_;
+    LineBatch older_; // a full limit's worth, taken before lines_
     LineBatch lines_;
     LineBatch spare_;
 };

@@ -3,6 +3,7 @@
 #include "FilterLists.h"
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
+#include "ReturnedMemory.h"
 #include "ViewerSettings.h"
 #include "ZeltoSettings.h"
 
@@ -125,6 +126,7 @@ std::optional<RunFilterLists> RunFilters(const QCommandLineParser& parser) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksReturnable();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -44,3 +44,19 @@ TEST(PendingLines, ABatchGrownByABacklogIsNotKept) {
     EXPECT_EQ(Texts(next), (std::vector<std::string>{"RX Data|small"}));
     EXPECT_LT(next.Room(), PendingLines::KeptRoom);
 }
+
+// A window starved of time while lines flood in: at most twice its limit waits, the newest
+// lines are the ones kept, in order, and every line is either taken or counted as dropped.
+TEST(PendingLines, AWindowFarBehindGetsTheNewestLinesAndTheCountOfTheRest) {
+    PendingLines pending;
+    pending.SetLimit(3);
+    for (int n = 1; n <= 10; ++n)
+        pending.Add(2, "RX Data", std::to_string(n));
+    std::vector<std::string> taken;
+    for (LineBatch batch = pending.Take(); !batch.Empty(); batch = pending.Take())
+        for (const std::string& text : Texts(batch))
+            taken.push_back(text);
+    EXPECT_EQ(taken,
+              (std::vector<std::string>{"RX Data|7", "RX Data|8", "RX Data|9", "RX Data|10"}));
+    EXPECT_EQ(pending.Dropped(), 6u);
+}
