@@ -2,8 +2,9 @@
 // same run:
 //  (1) the window (offscreen) fed by zelto-sim-target at full speed with a limit of 1,000,000
 //      lines: lines shown per second, the event loop's stalls (longest and 99th percentile of
-//      the gaps between 5 ms ticks; goal under 50 ms), the peak memory and the memory once the
-//      limit was reached and at the end (goal: flat), bytes per stored line;
+//      the gaps between 5 ms ticks; goal under 50 ms) beside the time the window's thread
+//      itself ran in them, the peak memory and the memory sampled each second once the limit
+//      was reached (goal: flat), bytes per stored line;
 //  (2) the viewer's substring and regular-expression filters over the 1,000,000 stored lines
 //      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text.
 #include "AddInRegistry.h"
@@ -20,8 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,9 @@ void PrepareStore(const std::string& folder, const std::string& library) {
 // The simulated target at full speed; its port.
 int StartTarget(QProcess& target, const QString& program) {
     target.start(program, {"--rate", "0", "--statistics-ms", "0"});
+    // The target stands in for a board on another machine: niced, it yields this machine's
+    // two cores to the viewer being measured instead of taking one of them for good.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(target.processId()), 10);
     QByteArray said;
     while (!said.contains('\n') && target.waitForReadyRead(10000))
         said += target.readAllStandardOutput();
@@ -66,6 +73,13 @@ int StartTarget(QProcess& target, const QString& program) {
     if (at < 0)
         Fail("zelto-sim-target did not say its port: " + said.toStdString());
     return said.mid(at + 5).trimmed().toInt();
+}
+
+// The CPU time of the calling thread.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double Percentile(std::vector<double> values, double share) {
@@ -79,14 +93,25 @@ struct FloodFigures {
     double linesPerSecond;
     double longestStallMs;
     double p99StallMs;
+    // How long the window's thread itself ran within the longest gap, and the most it ran
+    // within any gap: a gap much longer than that was the machine running other processes.
+    double ranInLongestMs;
+    double longestRunMs;
     double megabytesAtLimit; // 0 when the limit was not reached
     double megabytesAtEnd;
+    // The resident size sampled each second once the limit was reached: its range, and the
+    // mean of the later half against the earlier (a leak or an unbounded backlog shows there).
+    double lowestAfterLimit;
+    double highestAfterLimit;
+    double laterHalfGrowth;
     double peakMegabytes;
     double bytesPerLine;
 };
 
 FloodFigures Flood(LoggerWindow& window, int seconds) {
     std::vector<double> gaps;
+    std::vector<double> ran;
+    double lastCpu = ThreadCpuMs();
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -94,28 +119,47 @@ FloodFigures Flood(LoggerWindow& window, int seconds) {
     QObject::connect(&tick, &QTimer::timeout, [&] {
         qint64 now = clock.nsecsElapsed();
         gaps.push_back(static_cast<double>(now - last) / 1e6);
+        double cpu = ThreadCpuMs();
+        ran.push_back(cpu - lastCpu);
+        lastCpu = cpu;
         last = now;
     });
     tick.start(TickMs);
-    double atLimit = 0;
+    std::vector<double> afterLimit;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
-        if (atLimit == 0 && window.Model().Store().Dropped() > 0)
-            atLimit = ResidentMegabytes("VmRSS:");
+        if (window.Model().Store().Dropped() > 0)
+            afterLimit.push_back(ResidentMegabytes("VmRSS:"));
     });
     sample.start(1000);
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
     double elapsed = static_cast<double>(clock.elapsed()) / 1000;
     const LogLineStore& store = window.Model().Store();
-    return {static_cast<double>(window.Model().TotalLines()) / elapsed,
-            gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()),
-            Percentile(gaps, 0.99),
-            atLimit,
-            ResidentMegabytes("VmRSS:"),
-            ResidentMegabytes("VmHWM:"),
-            store.Size() ? static_cast<double>(store.Bytes()) / static_cast<double>(store.Size())
-                         : 0};
+    auto [lowest, highest] = std::minmax_element(afterLimit.begin(), afterLimit.end());
+    std::size_t half = afterLimit.size() / 2;
+    auto mean = [](auto begin, auto end) {
+        return std::accumulate(begin, end, 0.0) / static_cast<double>(end - begin);
+    };
+    bool reached = half > 0;
+    return {
+        static_cast<double>(window.Model().TotalLines()) / elapsed,
+        gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()),
+        Percentile(gaps, 0.99),
+        gaps.empty() ? 0
+                     : ran[static_cast<std::size_t>(std::max_element(gaps.begin(), gaps.end()) -
+                                                    gaps.begin())],
+        ran.empty() ? 0 : *std::max_element(ran.begin(), ran.end()),
+        reached ? afterLimit.front() : 0,
+        ResidentMegabytes("VmRSS:"),
+        reached ? *lowest : 0,
+        reached ? *highest : 0,
+        reached
+            ? mean(afterLimit.begin() + static_cast<std::ptrdiff_t>(half), afterLimit.end()) /
+                  mean(afterLimit.begin(), afterLimit.begin() + static_cast<std::ptrdiff_t>(half))
+            : 0,
+        ResidentMegabytes("VmHWM:"),
+        store.Size() ? static_cast<double>(store.Bytes()) / static_cast<double>(store.Size()) : 0};
 }
 
 // The filter's whole time over the stored lines, and its longest slice on the window's thread.
@@ -201,13 +245,15 @@ int main(int argc, char** argv) {
     std::printf("window fed at full speed for %d s, limit %zu lines:\n", seconds, MaxLines);
     std::printf("  lines shown per second   %12.0f\n", flood.linesPerSecond);
     std::printf("  event loop stall         longest %.1f ms, 99th percentile %.1f ms (goal: "
-                "under 50 ms)\n",
-                flood.longestStallMs, flood.p99StallMs);
+                "under 50 ms); the window's thread ran %.1f ms of the longest, at most %.1f ms "
+                "of any\n",
+                flood.longestStallMs, flood.p99StallMs, flood.ranInLongestMs, flood.longestRunMs);
     if (flood.megabytesAtLimit > 0)
         std::printf("  memory                   %.0f MB when the limit was reached, %.0f MB at "
-                    "the end (growth %.2fx; goal: flat), peak %.0f MB\n",
-                    flood.megabytesAtLimit, flood.megabytesAtEnd,
-                    flood.megabytesAtEnd / flood.megabytesAtLimit, flood.peakMegabytes);
+                    "the end, %.0f to %.0f MB in between; later half against earlier half "
+                    "%.2fx (goal: flat), peak %.0f MB\n",
+                    flood.megabytesAtLimit, flood.megabytesAtEnd, flood.lowestAfterLimit,
+                    flood.highestAfterLimit, flood.laterHalfGrowth, flood.peakMegabytes);
     else
         std::printf("  memory                   the limit was not reached; %.0f MB at the end, "
                     "peak %.0f MB\n",
