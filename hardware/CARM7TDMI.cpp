@@ -25,8 +25,10 @@ constexpr int kIceRegisterBits = 38;
 constexpr int kIceAddressBits = 6;
 constexpr int kChainOneBits = 33;
 
-constexpr std::uint32_t kNop = 0xE1A00000;            // MOV R0, R0
-constexpr std::uint32_t kLoadR0FromPc = 0xE59F0000;   // LDR R0, [PC]
+constexpr std::uint32_t kNop = 0xE1A00000; // MOV R0, R0
+// Its address does not matter (the word comes from the scan chain), and unlike a load relative
+// to the PC it does not rotate the word when the halted program left the PC off a word boundary.
+constexpr std::uint32_t kLoadR0 = 0xE8900001;         // LDMIA R0, {R0}
 constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;  // LDMIA R0!, {list}
 constexpr std::uint32_t kStoreMultiple = 0xE8800000;  // STMIA R0, {list}
 constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;       // MRS R9, CPSR
@@ -283,7 +285,7 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
 
 void CARM7TDMI::LoadAddress(std::uint32_t address) {
     SelectChainOneForInstructions();
-    ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
+    ExecuteAll({kLoadR0, kNop, kNop, address, kNop, kNop});
 }
 
 void CARM7TDMI::LoadGroup(int count) {

@@ -16,6 +16,7 @@
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::Not;
 
 namespace {
@@ -217,6 +218,31 @@ TEST_F(JtagTargetTest, AReadOfAnOddCountStoresExactlyItsBytes) {
         EXPECT_EQ(buffer[i], static_cast<std::uint8_t>(file[(0x101 + i) ^ 1])) << i;
     for (std::size_t i = 31; i < buffer.size(); ++i)
         EXPECT_EQ(buffer[i], 0xEE) << i;
+}
+
+// The program the core ran before the halt may leave the PC off a word boundary (MOV PC, #n
+// at address 0, then erased flash, which never executes): the attach and a read of the jump
+// itself must not depend on where the core stopped.
+TEST_F(JtagTargetTest, AttachingAfterAJumpOffAWordBoundaryReadsTheMemory) {
+    for (const char* low : {"01", "02", "03"}) {
+        SCOPED_TRACE(low);
+        std::string jump = dir.File("jump.hex");
+        // MOV PC, #n is 0xE3A0F00n; each 16-bit flash word high byte first in the image.
+        CommandOutput(std::string("echo F0") + low + "E3A0 | xxd -r -p > " + dir.File("jump.bin") +
+                      " && srec_cat " + dir.File("jump.bin") + " -binary -o " + jump + " -intel");
+        StartTarget({"--load-hex", jump});
+        CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
+                                            &access);
+        ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
+            << testing::PrintToString(dialog.lines);
+        std::array<std::uint8_t, 6> bytes{};
+        ASSERT_TRUE(engine.ReadMemoryBlock(bytes.data(), 0, 6));
+        engine.ClosePort();
+        const std::uint8_t expected[] = {
+            static_cast<std::uint8_t>(std::stoi(low, nullptr, 16)), 0xF0, 0xA0, 0xE3, 0xFF, 0xFF};
+        EXPECT_THAT(bytes, ElementsAreArray(expected));
+        target.reset();
+    }
 }
 
 // Zeros in sector 1, and an image there programmed after an erase of sector 0 only: the

@@ -97,7 +97,7 @@ class Arm7Test : public testing::Test {
 const std::vector<std::string> kSelectChainOne = {"IR 2", "DR4 00000001", "IR 12"};
 
 std::vector<std::string> LoadR0(const std::string& address) {
-    return {"E59F0000", kNop, kNop, address, kNop, kNop};
+    return {"E8900001", kNop, kNop, address, kNop, kNop};
 }
 
 // The debug status read of a handshake.
