@@ -4,6 +4,7 @@
 #include "SvfFilePort.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -40,7 +41,6 @@ constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
 constexpr std::uint32_t kLoadMultiple = 0xE8900000;   // LDMIA R0, {list}
 constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
 constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
-constexpr int kWordsPerLoad = 8;
 
 constexpr std::uint32_t kDisabled = 0xF0;
 constexpr std::uint32_t kAnyFetch = 0x1F0;
@@ -149,6 +149,10 @@ void CARM7TDMI::ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle
 // The first bit out is the breakpoint bit, the next 32 are data bits 31 down to 0.
 std::uint32_t CARM7TDMI::DataFromRaw(const std::uint32_t* raw) {
     lastBreakpointBit_ = raw[0] & 1;
+    return DataBitsFromRaw(raw);
+}
+
+std::uint32_t CARM7TDMI::DataBitsFromRaw(const std::uint32_t* raw) {
     std::uint32_t data = 0;
     for (int i = 0; i < 32; ++i) {
         int position = 32 - i;
@@ -268,7 +272,8 @@ int CARM7TDMI::RestartAtZero() {
 // The breakpoint bit marks the instruction before each load: the core runs the instruction
 // after the marked one at system speed once RESTART is reached, so the load reads memory and
 // not the scan chain. Each load takes only the words asked for, so that nothing beyond them is
-// read.
+// read. All the loads and their captures travel in one exchange; from the first load whose
+// core was not back by its status read on, the words are read again one load at a time.
 int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int count) {
     if (count < 0)
         return 0;
@@ -276,11 +281,45 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     LoadAddress(address);
     if (!port)
         return 1;
+    std::vector<LoadCapture> captures((count + kWordsPerLoad - 1) / kWordsPerLoad);
+    port->BeginCaptureGroup();
+    for (std::size_t load = 0; load < captures.size(); ++load) {
+        captures[load].count =
+            std::min(kWordsPerLoad, count - kWordsPerLoad * static_cast<int>(load));
+        LoadGroup(captures[load].count);
+        QueueCapture(captures[load], false);
+    }
+    port->EndCaptureGroup();
+    for (std::size_t load = 0; load < captures.size(); ++load) {
+        int offset = kWordsPerLoad * static_cast<int>(load);
+        if (!captures[load].CoreWasBack())
+            return ReadOneLoadAtATime(address + 4 * offset, destination + offset, count - offset);
+        if (!captures[load].TakeWords(destination + offset))
+            return FailByDataAbort();
+    }
+    return 1;
+}
+
+// Once the core is back, whatever reached it of the scans in between has run out of the
+// pipeline, and the address is loaded again.
+int CARM7TDMI::ReadOneLoadAtATime(std::uint32_t address, std::uint32_t* destination, int count) {
+    if (!WaitForStatus(kBackInDebugState))
+        return 0;
+    SelectChainOneForInstructions();
+    for (int i = 0; i < kPipelineDrain; ++i)
+        ExecuteInstruction(kNop, false, true);
+    LoadAddress(address);
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
         if (!ReadGroup(destination + offset, std::min(kWordsPerLoad, count - offset)))
             return 0;
     }
     return 1;
+}
+
+int CARM7TDMI::FailByDataAbort() {
+    lastFailure_ = Failure::DataAbort;
+    EnterSupervisorMode();
+    return 0;
 }
 
 void CARM7TDMI::LoadAddress(std::uint32_t address) {
@@ -328,45 +367,47 @@ void CARM7TDMI::ExpectGroup(const std::uint32_t* expected, const std::uint32_t* 
 
 bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
     LoadGroup(count);
-    bool coreWasBack = false;
-    bool read = CaptureGroup(destination, count, coreWasBack, false);
-    if (!coreWasBack) {
+    LoadCapture capture{count};
+    port->BeginCaptureGroup();
+    QueueCapture(capture, false);
+    port->EndCaptureGroup();
+    if (!capture.CoreWasBack()) {
         if (!WaitForStatus(kBackInDebugState))
             return false;
-        read = CaptureGroup(destination, count, coreWasBack, true);
+        port->BeginCaptureGroup();
+        QueueCapture(capture, true);
+        port->EndCaptureGroup();
     }
-    if (read)
-        return true;
-    lastFailure_ = Failure::DataAbort;
-    EnterSupervisorMode();
-    return false;
+    return capture.TakeWords(destination) || FailByDataAbort();
 }
 
-// The status read, the store of the loaded registers and the mode travel in one exchange. A
-// core that was not back by the status read may have lost any of the words after it, or run
-// some: the capture is then made again after NOPs that let whatever it ran finish. Nothing in
-// it touches memory, so a capture in vain does no harm.
-bool CARM7TDMI::CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack,
-                             bool drainFirst) {
-    std::uint32_t registers = ((1u << count) - 1) << 1;
-    std::uint32_t status = kBackInDebugState;
-    std::uint32_t raw[kWordsPerLoad + 1][2] = {};
-    port->BeginCaptureGroup();
+bool CARM7TDMI::LoadCapture::CoreWasBack() const {
+    return (status & kBackInDebugState) == kBackInDebugState;
+}
+
+bool CARM7TDMI::LoadCapture::TakeWords(std::uint32_t* destination) const {
+    for (int i = 0; i < count; ++i)
+        destination[i] = DataBitsFromRaw(raw[i]);
+    return (DataBitsFromRaw(raw[count]) & kModeMask) != kAbortMode;
+}
+
+// The status read, the store of the loaded registers and the mode. A core that was not back
+// by the status read may have lost any of the words after it, or run some: the capture is then
+// made again after NOPs that let whatever it ran finish. Nothing in it touches memory, so a
+// capture in vain does no harm.
+void CARM7TDMI::QueueCapture(LoadCapture& capture, bool drainFirst) {
+    std::uint32_t registers = ((1u << capture.count) - 1) << 1;
+    capture.status = kBackInDebugState;
     if (!drainFirst)
-        ReadIceRegisterInto(kDebugStatus, &status);
+        ReadIceRegisterInto(kDebugStatus, &capture.status);
     SelectChainOneForInstructions();
     for (int i = 0; drainFirst && i < kPipelineDrain; ++i)
         ExecuteInstruction(kNop, false, true);
     ExecuteAll({kStoreMultiple | registers, kNop, kNop});
-    for (int i = 0; i < count; ++i)
-        ScanChainOneRaw(kNop, false, true, raw[i]);
+    for (int i = 0; i < capture.count; ++i)
+        ScanChainOneRaw(kNop, false, true, capture.raw[i]);
     ExecuteAll({kCpsrToR9, kStoreR9, kNop, kNop});
-    ScanChainOneRaw(kNop, false, true, raw[count]);
-    port->EndCaptureGroup();
-    coreWasBack = (status & kBackInDebugState) == kBackInDebugState;
-    for (int i = 0; i < count; ++i)
-        destination[i] = DataFromRaw(raw[i]);
-    return (DataFromRaw(raw[count]) & kModeMask) != kAbortMode;
+    ScanChainOneRaw(kNop, false, true, capture.raw[capture.count]);
 }
 
 int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size) {

@@ -71,11 +71,24 @@ class CARM7TDMI : public CARMJTAG {
     std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0);
     // Runs the instruction after the marked one at system speed and waits for the core.
     bool RunAtSystemSpeed();
+    static constexpr int kWordsPerLoad = 8;
+    // What one load's capture brings: the debug status, the loaded words and the mode.
+    struct LoadCapture {
+        int count = 0;
+        std::uint32_t status = 0;
+        std::uint32_t raw[kWordsPerLoad + 1][2] = {};
+
+        bool CoreWasBack() const;
+        // The words; false when the core took the Abort mode.
+        bool TakeWords(std::uint32_t* destination) const;
+    };
     // Loads count (1 to 8) words from R0 on into R1.. with R0 advancing, and captures them and
     // the core's mode in one exchange; the capture is scanned before the status is known, and
     // again once the core is back if it was not.
     bool ReadGroup(std::uint32_t* destination, int count);
-    bool CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack, bool drainFirst);
+    void QueueCapture(LoadCapture& capture, bool drainFirst);
+    int ReadOneLoadAtATime(std::uint32_t address, std::uint32_t* destination, int count);
+    int FailByDataAbort();
     void ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count);
     void LoadAddress(std::uint32_t address);
     void LoadGroup(int count);
@@ -85,6 +98,7 @@ class CARM7TDMI : public CARMJTAG {
     void ExecuteAll(std::initializer_list<std::uint32_t> words);
     void ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle, std::uint32_t* raw);
     std::uint32_t DataFromRaw(const std::uint32_t* raw);
+    static std::uint32_t DataBitsFromRaw(const std::uint32_t* raw);
 
     std::FILE* notes_;
     SvfFilePort* svf_ = nullptr;
