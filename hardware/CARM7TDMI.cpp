@@ -29,18 +29,29 @@ constexpr int kChainOneBits = 33;
 constexpr std::uint32_t kNop = 0xE1A00000; // MOV R0, R0
 // Its address does not matter (the word comes from the scan chain), and unlike a load relative
 // to the PC it does not rotate the word when the halted program left the PC off a word boundary.
-constexpr std::uint32_t kLoadR0 = 0xE8900001;         // LDMIA R0, {R0}
-constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;  // LDMIA R0!, {list}
-constexpr std::uint32_t kStoreMultiple = 0xE8800000;  // STMIA R0, {list}
-constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;       // MRS R9, CPSR
-constexpr std::uint32_t kStoreR9 = 0xE58F9000;        // STR R9, [PC]
-constexpr std::uint32_t kSupervisorMode = 0xE321F0D3; // MSR CPSR_c, #0xD3
-constexpr std::uint32_t kLoadR0R1 = 0xE8900003;       // LDMIA R0, {R0, R1}
-constexpr std::uint32_t kStoreByte = 0xE5C01000;      // STRB R1, [R0]
-constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
-constexpr std::uint32_t kLoadMultiple = 0xE8900000;   // LDMIA R0, {list}
-constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
-constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
+constexpr std::uint32_t kLoadR0 = 0xE8900001;             // LDMIA R0, {R0}
+constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;      // LDMIA R0!, {list}
+constexpr std::uint32_t kStoreMultiple = 0xE8800000;      // STMIA R0, {list}
+constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;           // MRS R9, CPSR
+constexpr std::uint32_t kStoreR9 = 0xE58F9000;            // STR R9, [PC]
+constexpr std::uint32_t kSupervisorMode = 0xE321F0D3;     // MSR CPSR_c, #0xD3
+constexpr std::uint32_t kLoadR0R1 = 0xE8900003;           // LDMIA R0, {R0, R1}
+constexpr std::uint32_t kStoreByte = 0xE5C01000;          // STRB R1, [R0]
+constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;      // STRH R1, [R0]
+constexpr std::uint32_t kLoadMultiple = 0xE8900000;       // LDMIA R0, {list}
+constexpr std::uint32_t kStoreWord = 0xE5801000;          // STR R1, [R0]
+constexpr std::uint32_t kMovePcZero = 0xE3A0F000;         // MOV PC, #0
+constexpr std::uint32_t kLoadR0R2R3 = 0xE890000D;         // LDMIA R0, {R0, R2, R3}
+constexpr std::uint32_t kCompareR0R0 = 0xE1500000;        // CMP R0, R0 (sets Z)
+constexpr std::uint32_t kStoreR3AtR2IfEqual = 0x01C230B0; // STRHEQ R3, [R2]
+constexpr std::uint32_t kStoreAtR0IfEqual = 0x01C000B0;   // STRHEQ Rd, [R0]
+constexpr std::uint32_t kLoadR4Advancing = 0xE0D040B2;    // LDRH R4, [R0], #2
+constexpr std::uint32_t kStoreR4 = 0xE58F4000;            // STR R4, [PC]
+constexpr std::uint32_t kCompareR4IfEqual = 0x01540000;   // CMPEQ R4, Rm
+constexpr std::uint32_t kBypass = 0xF;
+// The words of a checked batch wait in R5 to R12.
+constexpr std::uint32_t kFirstDataRegister = 5;
+constexpr std::size_t kDataRegisters = 8;
 
 constexpr std::uint32_t kDisabled = 0xF0;
 constexpr std::uint32_t kAnyFetch = 0x1F0;
@@ -210,16 +221,21 @@ std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits,
     }
     for (int read = 0; read < kStatusReads && !port->Failed(); ++read) {
         std::uint32_t status = ReadDebugStatus();
-        if ((status & bits) == bits)
+        if ((status & bits) == bits) {
+            firstReadAnswered_ = read == 0;
             return status;
+        }
     }
+    firstReadAnswered_ = false;
     lastFailure_ = Failure::NoAnswer;
     return std::nullopt;
 }
 
 bool CARM7TDMI::RunAtSystemSpeed() {
     port->ScanIR(kRestart, true);
-    return WaitForStatus(kBackInDebugState).has_value();
+    bool back = WaitForStatus(kBackInDebugState).has_value();
+    quickAccesses_ = quickAccesses_ && firstReadAnswered_;
+    return back;
 }
 
 // Watchpoint 0 set to match any instruction fetch stops the core at its next instruction. The
@@ -227,6 +243,7 @@ bool CARM7TDMI::RunAtSystemSpeed() {
 // shows as a change of mode.
 int CARM7TDMI::EnterDebugState() {
     lastFailure_ = Failure::None;
+    quickAccesses_ = true;
     if (!svf_ && ReadDebugStatus() & kDebugAcknowledge)
         std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
@@ -281,6 +298,8 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     LoadAddress(address);
     if (!port)
         return 1;
+    if (!quickAccesses_)
+        return ReadLoadsOneByOne(destination, count);
     std::vector<LoadCapture> captures((count + kWordsPerLoad - 1) / kWordsPerLoad);
     port->BeginCaptureGroup();
     for (std::size_t load = 0; load < captures.size(); ++load) {
@@ -293,7 +312,7 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     for (std::size_t load = 0; load < captures.size(); ++load) {
         int offset = kWordsPerLoad * static_cast<int>(load);
         if (!captures[load].CoreWasBack())
-            return ReadOneLoadAtATime(address + 4 * offset, destination + offset, count - offset);
+            return ReadAgainOnceBack(address + 4 * offset, destination + offset, count - offset);
         if (!captures[load].TakeWords(destination + offset))
             return FailByDataAbort();
     }
@@ -302,18 +321,27 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
 
 // Once the core is back, whatever reached it of the scans in between has run out of the
 // pipeline, and the address is loaded again.
-int CARM7TDMI::ReadOneLoadAtATime(std::uint32_t address, std::uint32_t* destination, int count) {
+int CARM7TDMI::ReadAgainOnceBack(std::uint32_t address, std::uint32_t* destination, int count) {
+    quickAccesses_ = false;
     if (!WaitForStatus(kBackInDebugState))
         return 0;
-    SelectChainOneForInstructions();
-    for (int i = 0; i < kPipelineDrain; ++i)
-        ExecuteInstruction(kNop, false, true);
+    DrainPipeline();
     LoadAddress(address);
+    return ReadLoadsOneByOne(destination, count);
+}
+
+int CARM7TDMI::ReadLoadsOneByOne(std::uint32_t* destination, int count) {
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
         if (!ReadGroup(destination + offset, std::min(kWordsPerLoad, count - offset)))
             return 0;
     }
     return 1;
+}
+
+void CARM7TDMI::DrainPipeline() {
+    SelectChainOneForInstructions();
+    for (int i = 0; i < kPipelineDrain; ++i)
+        ExecuteInstruction(kNop, false, true);
 }
 
 int CARM7TDMI::FailByDataAbort() {
@@ -372,6 +400,7 @@ bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
     QueueCapture(capture, false);
     port->EndCaptureGroup();
     if (!capture.CoreWasBack()) {
+        quickAccesses_ = false;
         if (!WaitForStatus(kBackInDebugState))
             return false;
         port->BeginCaptureGroup();
@@ -456,4 +485,75 @@ int CARM7TDMI::WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint
             return 0;
     }
     return 1;
+}
+
+// R0 holds the address and advances with each read-back, R2 and R3 the store before each word,
+// R4 the read-back; the Z flag stays set while every word read back as written (CMPEQ keeps a
+// clear Z clear), and the stores are conditional on it.
+std::optional<std::size_t>
+CARM7TDMI::StoreHalfwordsChecked(std::pair<std::uint32_t, std::uint16_t> before,
+                                 std::uint32_t address, std::span<const std::uint16_t> words) {
+    lastFailure_ = Failure::None;
+    if (!port)
+        return std::nullopt;
+    struct WordCheck {
+        std::uint32_t status[3] = {};
+        std::uint32_t raw[2] = {};
+    };
+    std::vector<WordCheck> checks(words.size());
+    port->BeginCaptureGroup();
+    SelectChainOneForInstructions();
+    ExecuteAll({kLoadR0R2R3, kNop, kNop, address, before.first, before.second, kNop, kCompareR0R0});
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i % kDataRegisters == 0)
+            LoadDataRegisters(words.subspan(i, std::min(kDataRegisters, words.size() - i)));
+        auto data = static_cast<std::uint32_t>(kFirstDataRegister + i % kDataRegisters);
+        QueueSystemSpeed(kStoreR3AtR2IfEqual, &checks[i].status[0]);
+        QueueSystemSpeed(kStoreAtR0IfEqual | data << 12, &checks[i].status[1]);
+        QueueSystemSpeed(kLoadR4Advancing, &checks[i].status[2]);
+        ExecuteAll({kStoreR4, kNop, kNop});
+        ScanChainOneRaw(kNop, false, true, checks[i].raw);
+        ExecuteInstruction(kCompareR4IfEqual | data, false, true);
+    }
+    ExecuteAll({kNop, kNop});
+    port->EndCaptureGroup();
+    std::size_t confirmed = 0;
+    bool coreWasBack = true;
+    for (const WordCheck& check : checks) {
+        for (std::uint32_t status : check.status)
+            coreWasBack = coreWasBack && (status & kBackInDebugState) == kBackInDebugState;
+        if (!coreWasBack || (DataBitsFromRaw(check.raw) & 0xFFFF) != words[confirmed])
+            break;
+        ++confirmed;
+    }
+    if (!coreWasBack) {
+        quickAccesses_ = false;
+        if (!WaitForStatus(kBackInDebugState))
+            return std::nullopt;
+        DrainPipeline();
+    }
+    return confirmed;
+}
+
+void CARM7TDMI::LoadDataRegisters(std::span<const std::uint16_t> words) {
+    auto registers = static_cast<std::uint32_t>(((1u << words.size()) - 1) << kFirstDataRegister);
+    ExecuteAll({kLoadMultiple | registers, kNop, kNop});
+    for (std::uint16_t word : words)
+        ExecuteInstruction(word, false, true);
+    ExecuteInstruction(kNop, false, true);
+}
+
+void CARM7TDMI::QueueSystemSpeed(std::uint32_t instruction, std::uint32_t* status) {
+    ExecuteInstruction(kNop, true, true);
+    ExecuteInstruction(instruction, false, true);
+    port->ScanIR(kRestart, true);
+    WaitClocks(kAccessWaitClocks);
+    ReadIceRegisterInto(kDebugStatus, status);
+    SelectChainOneForInstructions();
+}
+
+// BYPASS clocks no core logic, whatever chain is selected.
+void CARM7TDMI::WaitClocks(int clocks) {
+    port->ScanIR(kBypass, true);
+    port->IdleClocks(clocks);
 }

@@ -5,6 +5,8 @@
 #include "CTalvixPort.h"
 #include "CommandOutput.h"
 #include "EngineFixture.h"
+#include "OpenOcdPortDriver.h"
+#include "OpenOcdTclServer.h"
 #include "RecordingPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
 #include "ScriptText.h"
@@ -42,7 +44,13 @@ class JtagTargetTest : public EngineTest {
             arguments.insert(arguments.end(), {"--erase-ms", "200"});
         target = std::make_unique<SimTargetProcess>(arguments);
         ASSERT_FALSE(target->Address().empty());
-        access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(target->Address()));
+        if (!throughOpenOcd) {
+            access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(target->Address()));
+            return;
+        }
+        openOcd = std::make_unique<OpenOcdTclServer>(dir.Path().string(), target->Address());
+        ASSERT_FALSE(openOcd->Address().empty());
+        access.SetDriver(std::make_unique<OpenOcdPortDriver>(openOcd->Address()));
     }
 
     // The sample configuration's sequence, by name, of the memory type at typeIndex.
@@ -70,7 +78,25 @@ class JtagTargetTest : public EngineTest {
     CFlashProgrammerXmlHandler configuration;
     CTalvixPort access;
     std::unique_ptr<SimTargetProcess> target;
+    // OpenOCD between the engine and the target (remote_bitbang adapter, bare TAP), with the
+    // driver "openocd".
+    bool throughOpenOcd = false;
+    std::unique_ptr<OpenOcdTclServer> openOcd;
 };
+
+// The remote_bitbang cable, and OpenOCD, whose driver sends checked batches instead of polling.
+class EachDriver : public JtagTargetTest, public testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        JtagTargetTest::SetUp();
+        throughOpenOcd = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(RemoteBitbangAndOpenOcd, EachDriver, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OpenOcd" : "RemoteBitbang";
+                         });
 
 struct MemoryType {
     const char* name;
@@ -247,7 +273,7 @@ TEST_F(JtagTargetTest, AttachingAfterAJumpOffAWordBoundaryReadsTheMemory) {
 
 // Zeros in sector 1, and an image there programmed after an erase of sector 0 only: the
 // flash cannot raise those bits, and the operation must not end as if it had.
-TEST_F(JtagTargetTest, ProgrammingOverDataThatIsNotErasedFails) {
+TEST_P(EachDriver, ProgrammingOverDataThatIsNotErasedFails) {
     std::string zeros = dir.File("zeros.hex");
     CommandOutput("srec_cat -generate 0x10100 0x10200 -constant 0 -o " + zeros + " -intel");
     StartTarget({"--load-hex", zeros});
@@ -264,7 +290,7 @@ TEST_F(JtagTargetTest, ProgrammingOverDataThatIsNotErasedFails) {
 
 // As silicon takes its time: a slow word program, a slow halt, slow system-speed accesses. The
 // flash ends up equal to the image, which verify and read-back both see.
-TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
+TEST_P(EachDriver, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
     const std::vector<std::string> timings[] = {
         {"--program-edges", "3000"},
         {"--halt-edges", "5000", "--access-edges", "400"},
@@ -279,7 +305,8 @@ TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) 
         dialog.parameters.hexFileName = image;
         Choose(0, "Erase chip, program and verify");
         RunOverJtag();
-        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully")
+            << testing::PrintToString(dialog.lines);
         std::string readBack = dir.File("read.hex");
         std::filesystem::remove(readBack);
         dialog.parameters.hexFileName = readBack;
