@@ -319,8 +319,30 @@ TEST_P(EachDriver, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
     }
 }
 
+// Words of all zeros and all ones among others, each bit position of a word both ways: a
+// read returns them exactly (through OpenOCD a word that reads 0 leaves no trace in the
+// player's log, one of all ones the longest).
+TEST_P(EachDriver, AReadReturnsExactlyTheWordsOfTheFlash) {
+    std::string words = dir.File("words.hex");
+    CommandOutput("echo 00000000FFFFFFFF123456788000000100000001FFFFFFFEA5A55A5A0000FFFF | xxd -r "
+                  "-p > " +
+                  dir.File("words.bin") + " && srec_cat " + dir.File("words.bin") + " -binary -o " +
+                  words + " -intel");
+    StartTarget({"--load-hex", words});
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
+    std::array<std::uint8_t, 40> bytes{};
+    ASSERT_TRUE(engine.ReadMemoryBlock(bytes.data(), 0, 40));
+    engine.ClosePort();
+    std::string file = ReadWholeFile(dir.File("words.bin")); // flash words high byte first
+    for (std::size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(bytes[i], static_cast<std::uint8_t>(file[i ^ 1])) << i;
+    for (std::size_t i = 32; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], 0xFF) << i;
+}
+
 // A load outside the memory map aborts: the read fails, and no HEX file is left behind.
-TEST_F(JtagTargetTest, AnAbortDuringReadBackFailsWithoutAFile) {
+TEST_P(EachDriver, AnAbortDuringReadBackFailsWithoutAFile) {
     StartTarget({});
     std::string readBack = dir.File("aborted.hex");
     dialog.parameters.hexFileName = readBack;
