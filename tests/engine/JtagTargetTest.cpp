@@ -14,7 +14,10 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -339,6 +342,34 @@ TEST_P(EachDriver, AReadReturnsExactlyTheWordsOfTheFlash) {
         EXPECT_EQ(bytes[i], static_cast<std::uint8_t>(file[i ^ 1])) << i;
     for (std::size_t i = 32; i < bytes.size(); ++i)
         EXPECT_EQ(bytes[i], 0xFF) << i;
+}
+
+// A word program slower than a checked batch waits: no later program command or word may
+// reach the flash behind the word still being programmed, so each word is written once, right
+// after its program command.
+TEST_P(EachDriver, EachWordIsWrittenOnceAfterItsProgramCommand) {
+    std::string busLog = dir.File("bus.log");
+    StartTarget({"--program-edges", "3000", "--bus-log", busLog});
+    CommandOutput("srec_cat -generate 0x1000 0x1100 -random -o " + image + " -intel");
+    Choose(0, "Erase chip, program and verify");
+    RunOverJtag();
+    ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+    ASSERT_EQ(target->Stop(), 0);
+    std::istringstream log(ReadWholeFile(busLog));
+    std::map<unsigned, int> writes;
+    std::string line, before;
+    while (std::getline(log, line)) {
+        unsigned address = 0;
+        if (std::sscanf(line.c_str(), "W16 0x%X", &address) == 1 && address >= 0x1000 &&
+            address < 0x1100) {
+            ++writes[address];
+            EXPECT_EQ(before, "W16 0x00000000 0xA0A0") << line;
+        }
+        before = line;
+    }
+    EXPECT_EQ(writes.size(), 0x80u);
+    for (auto [address, count] : writes)
+        EXPECT_EQ(count, 1) << std::hex << address;
 }
 
 // A load outside the memory map aborts: the read fails, and no HEX file is left behind.
