@@ -1,72 +1,15 @@
 #include "CARM7TDMI.h"
 
+#include "Arm7DebugCodes.h"
 #include "JtagScanPort.h"
 #include "SvfFilePort.h"
 
 #include <algorithm>
 #include <vector>
 
+using namespace arm7debug;
+
 namespace {
-
-constexpr std::uint32_t kScanN = 0x2;
-constexpr std::uint32_t kRestart = 0x4;
-constexpr std::uint32_t kIntest = 0xC;
-constexpr std::uint32_t kIdcode = 0xE;
-
-constexpr std::uint32_t kDebugControl = 0;
-constexpr std::uint32_t kDebugStatus = 1;
-constexpr std::uint32_t kWatchpoint0AddressMask = 9;
-constexpr std::uint32_t kWatchpoint0DataMask = 11;
-constexpr std::uint32_t kWatchpoint0ControlValue = 12;
-constexpr std::uint32_t kWatchpoint0ControlMask = 13;
-constexpr std::uint32_t kWatchpoint1ControlValue = 20;
-
-constexpr std::uint32_t kIceWrite = 0x20;
-constexpr int kIceRegisterBits = 38;
-constexpr int kIceAddressBits = 6;
-constexpr int kChainOneBits = 33;
-
-constexpr std::uint32_t kNop = 0xE1A00000; // MOV R0, R0
-// Its address does not matter (the word comes from the scan chain), and unlike a load relative
-// to the PC it does not rotate the word when the halted program left the PC off a word boundary.
-constexpr std::uint32_t kLoadR0 = 0xE8900001;             // LDMIA R0, {R0}
-constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;      // LDMIA R0!, {list}
-constexpr std::uint32_t kStoreMultiple = 0xE8800000;      // STMIA R0, {list}
-constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;           // MRS R9, CPSR
-constexpr std::uint32_t kStoreR9 = 0xE58F9000;            // STR R9, [PC]
-constexpr std::uint32_t kSupervisorMode = 0xE321F0D3;     // MSR CPSR_c, #0xD3
-constexpr std::uint32_t kLoadR0R1 = 0xE8900003;           // LDMIA R0, {R0, R1}
-constexpr std::uint32_t kStoreByte = 0xE5C01000;          // STRB R1, [R0]
-constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;      // STRH R1, [R0]
-constexpr std::uint32_t kLoadMultiple = 0xE8900000;       // LDMIA R0, {list}
-constexpr std::uint32_t kStoreWord = 0xE5801000;          // STR R1, [R0]
-constexpr std::uint32_t kMovePcZero = 0xE3A0F000;         // MOV PC, #0
-constexpr std::uint32_t kLoadR0R2R3 = 0xE890000D;         // LDMIA R0, {R0, R2, R3}
-constexpr std::uint32_t kCompareR0R0 = 0xE1500000;        // CMP R0, R0 (sets Z)
-constexpr std::uint32_t kStoreR3AtR2IfEqual = 0x01C230B0; // STRHEQ R3, [R2]
-constexpr std::uint32_t kStoreAtR0IfEqual = 0x01C000B0;   // STRHEQ Rd, [R0]
-constexpr std::uint32_t kLoadR4Advancing = 0xE0D040B2;    // LDRH R4, [R0], #2
-constexpr std::uint32_t kStoreR4 = 0xE58F4000;            // STR R4, [PC]
-constexpr std::uint32_t kCompareR4IfEqual = 0x01540000;   // CMPEQ R4, Rm
-constexpr std::uint32_t kBypass = 0xF;
-// The words of a checked batch wait in R5 to R12.
-constexpr std::uint32_t kFirstDataRegister = 5;
-constexpr std::size_t kDataRegisters = 8;
-
-constexpr std::uint32_t kDisabled = 0xF0;
-constexpr std::uint32_t kAnyFetch = 0x1F0;
-constexpr std::uint32_t kFetchOnlyMask = 0xF7;
-constexpr std::uint32_t kInterruptsDisabled = 4;
-constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
-constexpr std::uint32_t kAccessDone = 1 << 3;
-constexpr std::uint32_t kThumbState = 1 << 4;
-constexpr std::uint32_t kBackInDebugState = kDebugAcknowledge | kAccessDone;
-constexpr std::uint32_t kModeMask = 0x1F;
-constexpr std::uint32_t kAbortMode = 0x17;
-constexpr std::uint32_t kSupervisorModeBits = 0x13;
-// More NOPs than any instruction of ours keeps the pipeline busy: an eight-register store and
-// the two instructions behind it.
-constexpr int kPipelineDrain = 12;
 
 // LDR R0, [PC]; NOP; NOP; the word 0 for the load; NOP (its internal cycle); BX R0; NOP; NOP -
 // each Thumb instruction in both halfwords, so that either half the core fetches holds it. The
@@ -485,75 +428,4 @@ int CARM7TDMI::WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint
             return 0;
     }
     return 1;
-}
-
-// R0 holds the address and advances with each read-back, R2 and R3 the store before each word,
-// R4 the read-back; the Z flag stays set while every word read back as written (CMPEQ keeps a
-// clear Z clear), and the stores are conditional on it.
-std::optional<std::size_t>
-CARM7TDMI::StoreHalfwordsChecked(std::pair<std::uint32_t, std::uint16_t> before,
-                                 std::uint32_t address, std::span<const std::uint16_t> words) {
-    lastFailure_ = Failure::None;
-    if (!port)
-        return std::nullopt;
-    struct WordCheck {
-        std::uint32_t status[3] = {};
-        std::uint32_t raw[2] = {};
-    };
-    std::vector<WordCheck> checks(words.size());
-    port->BeginCaptureGroup();
-    SelectChainOneForInstructions();
-    ExecuteAll({kLoadR0R2R3, kNop, kNop, address, before.first, before.second, kNop, kCompareR0R0});
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i % kDataRegisters == 0)
-            LoadDataRegisters(words.subspan(i, std::min(kDataRegisters, words.size() - i)));
-        auto data = static_cast<std::uint32_t>(kFirstDataRegister + i % kDataRegisters);
-        QueueSystemSpeed(kStoreR3AtR2IfEqual, &checks[i].status[0]);
-        QueueSystemSpeed(kStoreAtR0IfEqual | data << 12, &checks[i].status[1]);
-        QueueSystemSpeed(kLoadR4Advancing, &checks[i].status[2]);
-        ExecuteAll({kStoreR4, kNop, kNop});
-        ScanChainOneRaw(kNop, false, true, checks[i].raw);
-        ExecuteInstruction(kCompareR4IfEqual | data, false, true);
-    }
-    ExecuteAll({kNop, kNop});
-    port->EndCaptureGroup();
-    std::size_t confirmed = 0;
-    bool coreWasBack = true;
-    for (const WordCheck& check : checks) {
-        for (std::uint32_t status : check.status)
-            coreWasBack = coreWasBack && (status & kBackInDebugState) == kBackInDebugState;
-        if (!coreWasBack || (DataBitsFromRaw(check.raw) & 0xFFFF) != words[confirmed])
-            break;
-        ++confirmed;
-    }
-    if (!coreWasBack) {
-        quickAccesses_ = false;
-        if (!WaitForStatus(kBackInDebugState))
-            return std::nullopt;
-        DrainPipeline();
-    }
-    return confirmed;
-}
-
-void CARM7TDMI::LoadDataRegisters(std::span<const std::uint16_t> words) {
-    auto registers = static_cast<std::uint32_t>(((1u << words.size()) - 1) << kFirstDataRegister);
-    ExecuteAll({kLoadMultiple | registers, kNop, kNop});
-    for (std::uint16_t word : words)
-        ExecuteInstruction(word, false, true);
-    ExecuteInstruction(kNop, false, true);
-}
-
-void CARM7TDMI::QueueSystemSpeed(std::uint32_t instruction, std::uint32_t* status) {
-    ExecuteInstruction(kNop, true, true);
-    ExecuteInstruction(instruction, false, true);
-    port->ScanIR(kRestart, true);
-    WaitClocks(kAccessWaitClocks);
-    ReadIceRegisterInto(kDebugStatus, status);
-    SelectChainOneForInstructions();
-}
-
-// BYPASS clocks no core logic, whatever chain is selected.
-void CARM7TDMI::WaitClocks(int clocks) {
-    port->ScanIR(kBypass, true);
-    port->IdleClocks(clocks);
 }
