@@ -159,8 +159,16 @@ class CFlashProgrammerHciInterface {
     bool ReadJtagMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
     bool ProgramJtagMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
     enum class WordProgram { Done, Failed, NoAnswer };
+    // The program command and the word, then data polling.
+    WordProgram ProgramWord(std::uint32_t address, std::uint16_t word);
     // Data polling of a word just programmed, until it reads back.
     WordProgram PollProgrammedWord(std::uint32_t address, std::uint16_t word);
+    // The words in one checked batch; next becomes the first word still to program.
+    WordProgram ProgramCheckedBatch(std::uint32_t address, std::span<const std::uint16_t> words,
+                                    std::size_t& next);
+    // A word the batch did not confirm: it reads back, is still being programmed (polled as
+    // usual), or was not reached (programmed now).
+    WordProgram SettleWord(std::uint32_t address, std::uint16_t word);
     bool ReadJtagWord(std::uint32_t address, std::uint32_t& word);
     // SVF forms: the flash's worst-case times as clocks, and checks in place of reads.
     bool ProgramSvfMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);

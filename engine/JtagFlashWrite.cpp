@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,34 +46,84 @@ bool TimeLimitExceeded(std::uint16_t read, std::uint16_t wanted) {
     return false;
 }
 
+// The 16-bit flash words of a block, a last odd byte filled with the erased value.
+std::vector<std::uint16_t> FlashWords(std::uint8_t count, const std::uint8_t* data) {
+    std::vector<std::uint16_t> words;
+    for (int i = 0; i < count; i += 2) {
+        std::uint16_t high = i + 1 < count ? data[i + 1] : 0xFF;
+        words.push_back(static_cast<std::uint16_t>(data[i] | high << 8));
+    }
+    return words;
+}
+
 } // namespace
 
 // Unlock bypass, then per 16-bit word the program command and the word, each word polled until
 // it reads back before the next program command can reach the chips; then back to reading.
+// Where round trips are costly the words first go in one checked batch, and the polled path
+// takes over from the first word the batch did not confirm, so that a failure is found and
+// reported as on the polled path.
 bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::uint32_t address,
                                                      const std::uint8_t* data) {
-    bool answered = arm.WriteHalfwords(kEnterUnlockBypass) == 1;
-    for (int i = 0; answered && i < count; i += 2, address += 2) {
-        std::uint16_t high = i + 1 < count ? data[i + 1] : 0xFF;
-        auto word = static_cast<std::uint16_t>(data[i] | high << 8);
-        const std::pair<std::uint32_t, std::uint16_t> program[] = {{0x0000, kProgramCommand},
-                                                                   {address, word}};
-        answered = arm.WriteHalfwords(program) == 1;
-        WordProgram outcome = answered ? PollProgrammedWord(address, word) : WordProgram::NoAnswer;
-        if (outcome == WordProgram::NoAnswer)
-            return JtagAccessSucceeded(false, address);
-        if (outcome == WordProgram::Failed) {
-            arm.WriteMemory(address, kResetCommand, 2);
-            if (!JtagAccessHeld())
-                return false;
-            Bridge().AddMessage("ERROR in response to HCI_Program_Memory_Block");
-            Bridge().AddDetail(FormatText("the flash word at 0x%.8x did not take the value 0x%.4x",
-                                          address, word));
-            return false;
-        }
+    std::vector<std::uint16_t> words = FlashWords(count, data);
+    std::size_t next = 0;
+    WordProgram outcome = WordProgram::NoAnswer;
+    if (arm.WriteHalfwords(kEnterUnlockBypass) == 1)
+        outcome = jtag->RoundTripsAreCostly() && arm.SystemSpeedAccessesAreQuick()
+                      ? ProgramCheckedBatch(address, words, next)
+                      : WordProgram::Done;
+    while (outcome == WordProgram::Done && next < words.size()) {
+        outcome = ProgramWord(address + 2 * static_cast<std::uint32_t>(next), words[next]);
+        if (outcome == WordProgram::Done)
+            ++next;
     }
-    answered = answered && arm.WriteHalfwords(kLeaveUnlockBypass) == 1;
-    return JtagAccessSucceeded(answered, address);
+    std::uint32_t reached = address + 2 * static_cast<std::uint32_t>(next);
+    if (outcome == WordProgram::NoAnswer)
+        return JtagAccessSucceeded(false, reached);
+    if (outcome == WordProgram::Failed) {
+        arm.WriteMemory(reached, kResetCommand, 2);
+        if (!JtagAccessHeld())
+            return false;
+        Bridge().AddMessage("ERROR in response to HCI_Program_Memory_Block");
+        Bridge().AddDetail(FormatText("the flash word at 0x%.8x did not take the value 0x%.4x",
+                                      reached, words[next]));
+        return false;
+    }
+    return JtagAccessSucceeded(arm.WriteHalfwords(kLeaveUnlockBypass) == 1, reached);
+}
+
+CFlashProgrammerHciInterface::WordProgram
+CFlashProgrammerHciInterface::ProgramWord(std::uint32_t address, std::uint16_t word) {
+    const std::pair<std::uint32_t, std::uint16_t> program[] = {{0x0000, kProgramCommand},
+                                                               {address, word}};
+    if (arm.WriteHalfwords(program) != 1)
+        return WordProgram::NoAnswer;
+    return PollProgrammedWord(address, word);
+}
+
+CFlashProgrammerHciInterface::WordProgram CFlashProgrammerHciInterface::ProgramCheckedBatch(
+    std::uint32_t address, std::span<const std::uint16_t> words, std::size_t& next) {
+    std::optional<std::size_t> confirmed =
+        arm.StoreHalfwordsChecked({0x0000, kProgramCommand}, address, words);
+    if (!confirmed)
+        return WordProgram::NoAnswer;
+    next = *confirmed;
+    if (next == words.size())
+        return WordProgram::Done;
+    WordProgram settled = SettleWord(address + 2 * static_cast<std::uint32_t>(next), words[next]);
+    if (settled == WordProgram::Done)
+        ++next;
+    return settled;
+}
+
+CFlashProgrammerHciInterface::WordProgram
+CFlashProgrammerHciInterface::SettleWord(std::uint32_t address, std::uint16_t word) {
+    std::uint32_t bus = 0;
+    if (arm.ReadWords(address & ~3u, &bus, 1) != 1)
+        return WordProgram::NoAnswer;
+    if (static_cast<std::uint16_t>(address & 2 ? bus >> 16 : bus) == word)
+        return WordProgram::Done;
+    return BusyLanes(bus) ? PollProgrammedWord(address, word) : ProgramWord(address, word);
 }
 
 // Until the word reads back. DQ5 in a lane still at work means its chip gave up: one more read

@@ -1,59 +1,15 @@
 #include "CARM7TDMI.h"
 
+#include "Arm7DebugCodes.h"
 #include "JtagScanPort.h"
 #include "SvfFilePort.h"
 
 #include <algorithm>
+#include <vector>
+
+using namespace arm7debug;
 
 namespace {
-
-constexpr std::uint32_t kScanN = 0x2;
-constexpr std::uint32_t kRestart = 0x4;
-constexpr std::uint32_t kIntest = 0xC;
-constexpr std::uint32_t kIdcode = 0xE;
-
-constexpr std::uint32_t kDebugControl = 0;
-constexpr std::uint32_t kDebugStatus = 1;
-constexpr std::uint32_t kWatchpoint0AddressMask = 9;
-constexpr std::uint32_t kWatchpoint0DataMask = 11;
-constexpr std::uint32_t kWatchpoint0ControlValue = 12;
-constexpr std::uint32_t kWatchpoint0ControlMask = 13;
-constexpr std::uint32_t kWatchpoint1ControlValue = 20;
-
-constexpr std::uint32_t kIceWrite = 0x20;
-constexpr int kIceRegisterBits = 38;
-constexpr int kIceAddressBits = 6;
-constexpr int kChainOneBits = 33;
-
-constexpr std::uint32_t kNop = 0xE1A00000;            // MOV R0, R0
-constexpr std::uint32_t kLoadR0FromPc = 0xE59F0000;   // LDR R0, [PC]
-constexpr std::uint32_t kLoadAdvancing = 0xE8B00000;  // LDMIA R0!, {list}
-constexpr std::uint32_t kStoreMultiple = 0xE8800000;  // STMIA R0, {list}
-constexpr std::uint32_t kCpsrToR9 = 0xE10F9000;       // MRS R9, CPSR
-constexpr std::uint32_t kStoreR9 = 0xE58F9000;        // STR R9, [PC]
-constexpr std::uint32_t kSupervisorMode = 0xE321F0D3; // MSR CPSR_c, #0xD3
-constexpr std::uint32_t kLoadR0R1 = 0xE8900003;       // LDMIA R0, {R0, R1}
-constexpr std::uint32_t kStoreByte = 0xE5C01000;      // STRB R1, [R0]
-constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
-constexpr std::uint32_t kLoadMultiple = 0xE8900000;   // LDMIA R0, {list}
-constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
-constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
-constexpr int kWordsPerLoad = 8;
-
-constexpr std::uint32_t kDisabled = 0xF0;
-constexpr std::uint32_t kAnyFetch = 0x1F0;
-constexpr std::uint32_t kFetchOnlyMask = 0xF7;
-constexpr std::uint32_t kInterruptsDisabled = 4;
-constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
-constexpr std::uint32_t kAccessDone = 1 << 3;
-constexpr std::uint32_t kThumbState = 1 << 4;
-constexpr std::uint32_t kBackInDebugState = kDebugAcknowledge | kAccessDone;
-constexpr std::uint32_t kModeMask = 0x1F;
-constexpr std::uint32_t kAbortMode = 0x17;
-constexpr std::uint32_t kSupervisorModeBits = 0x13;
-// More NOPs than any instruction of ours keeps the pipeline busy: an eight-register store and
-// the two instructions behind it.
-constexpr int kPipelineDrain = 12;
 
 // LDR R0, [PC]; NOP; NOP; the word 0 for the load; NOP (its internal cycle); BX R0; NOP; NOP -
 // each Thumb instruction in both halfwords, so that either half the core fetches holds it. The
@@ -147,6 +103,10 @@ void CARM7TDMI::ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle
 // The first bit out is the breakpoint bit, the next 32 are data bits 31 down to 0.
 std::uint32_t CARM7TDMI::DataFromRaw(const std::uint32_t* raw) {
     lastBreakpointBit_ = raw[0] & 1;
+    return DataBitsFromRaw(raw);
+}
+
+std::uint32_t CARM7TDMI::DataBitsFromRaw(const std::uint32_t* raw) {
     std::uint32_t data = 0;
     for (int i = 0; i < 32; ++i) {
         int position = 32 - i;
@@ -204,16 +164,21 @@ std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits,
     }
     for (int read = 0; read < kStatusReads && !port->Failed(); ++read) {
         std::uint32_t status = ReadDebugStatus();
-        if ((status & bits) == bits)
+        if ((status & bits) == bits) {
+            firstReadAnswered_ = read == 0;
             return status;
+        }
     }
+    firstReadAnswered_ = false;
     lastFailure_ = Failure::NoAnswer;
     return std::nullopt;
 }
 
 bool CARM7TDMI::RunAtSystemSpeed() {
     port->ScanIR(kRestart, true);
-    return WaitForStatus(kBackInDebugState).has_value();
+    bool back = WaitForStatus(kBackInDebugState).has_value();
+    quickAccesses_ = quickAccesses_ && firstReadAnswered_;
+    return back;
 }
 
 // Watchpoint 0 set to match any instruction fetch stops the core at its next instruction. The
@@ -221,6 +186,7 @@ bool CARM7TDMI::RunAtSystemSpeed() {
 // shows as a change of mode.
 int CARM7TDMI::EnterDebugState() {
     lastFailure_ = Failure::None;
+    quickAccesses_ = true;
     if (!svf_ && ReadDebugStatus() & kDebugAcknowledge)
         std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
@@ -266,7 +232,8 @@ int CARM7TDMI::RestartAtZero() {
 // The breakpoint bit marks the instruction before each load: the core runs the instruction
 // after the marked one at system speed once RESTART is reached, so the load reads memory and
 // not the scan chain. Each load takes only the words asked for, so that nothing beyond them is
-// read.
+// read. All the loads and their captures travel in one exchange; from the first load whose
+// core was not back by its status read on, the words are read again one load at a time.
 int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int count) {
     if (count < 0)
         return 0;
@@ -274,6 +241,39 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     LoadAddress(address);
     if (!port)
         return 1;
+    if (!quickAccesses_)
+        return ReadLoadsOneByOne(destination, count);
+    std::vector<LoadCapture> captures((count + kWordsPerLoad - 1) / kWordsPerLoad);
+    port->BeginCaptureGroup();
+    for (std::size_t load = 0; load < captures.size(); ++load) {
+        captures[load].count =
+            std::min(kWordsPerLoad, count - kWordsPerLoad * static_cast<int>(load));
+        LoadGroup(captures[load].count);
+        QueueCapture(captures[load], false);
+    }
+    port->EndCaptureGroup();
+    for (std::size_t load = 0; load < captures.size(); ++load) {
+        int offset = kWordsPerLoad * static_cast<int>(load);
+        if (!captures[load].CoreWasBack())
+            return ReadAgainOnceBack(address + 4 * offset, destination + offset, count - offset);
+        if (!captures[load].TakeWords(destination + offset))
+            return FailByDataAbort();
+    }
+    return 1;
+}
+
+// Once the core is back, whatever reached it of the scans in between has run out of the
+// pipeline, and the address is loaded again.
+int CARM7TDMI::ReadAgainOnceBack(std::uint32_t address, std::uint32_t* destination, int count) {
+    quickAccesses_ = false;
+    if (!WaitForStatus(kBackInDebugState))
+        return 0;
+    DrainPipeline();
+    LoadAddress(address);
+    return ReadLoadsOneByOne(destination, count);
+}
+
+int CARM7TDMI::ReadLoadsOneByOne(std::uint32_t* destination, int count) {
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
         if (!ReadGroup(destination + offset, std::min(kWordsPerLoad, count - offset)))
             return 0;
@@ -281,9 +281,21 @@ int CARM7TDMI::ReadWords(std::uint32_t address, std::uint32_t* destination, int 
     return 1;
 }
 
+void CARM7TDMI::DrainPipeline() {
+    SelectChainOneForInstructions();
+    for (int i = 0; i < kPipelineDrain; ++i)
+        ExecuteInstruction(kNop, false, true);
+}
+
+int CARM7TDMI::FailByDataAbort() {
+    lastFailure_ = Failure::DataAbort;
+    EnterSupervisorMode();
+    return 0;
+}
+
 void CARM7TDMI::LoadAddress(std::uint32_t address) {
     SelectChainOneForInstructions();
-    ExecuteAll({kLoadR0FromPc, kNop, kNop, address, kNop, kNop});
+    ExecuteAll({kLoadR0, kNop, kNop, address, kNop, kNop});
 }
 
 void CARM7TDMI::LoadGroup(int count) {
@@ -326,45 +338,48 @@ void CARM7TDMI::ExpectGroup(const std::uint32_t* expected, const std::uint32_t* 
 
 bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {
     LoadGroup(count);
-    bool coreWasBack = false;
-    bool read = CaptureGroup(destination, count, coreWasBack, false);
-    if (!coreWasBack) {
+    LoadCapture capture{count};
+    port->BeginCaptureGroup();
+    QueueCapture(capture, false);
+    port->EndCaptureGroup();
+    if (!capture.CoreWasBack()) {
+        quickAccesses_ = false;
         if (!WaitForStatus(kBackInDebugState))
             return false;
-        read = CaptureGroup(destination, count, coreWasBack, true);
+        port->BeginCaptureGroup();
+        QueueCapture(capture, true);
+        port->EndCaptureGroup();
     }
-    if (read)
-        return true;
-    lastFailure_ = Failure::DataAbort;
-    EnterSupervisorMode();
-    return false;
+    return capture.TakeWords(destination) || FailByDataAbort();
 }
 
-// The status read, the store of the loaded registers and the mode travel in one exchange. A
-// core that was not back by the status read may have lost any of the words after it, or run
-// some: the capture is then made again after NOPs that let whatever it ran finish. Nothing in
-// it touches memory, so a capture in vain does no harm.
-bool CARM7TDMI::CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack,
-                             bool drainFirst) {
-    std::uint32_t registers = ((1u << count) - 1) << 1;
-    std::uint32_t status = kBackInDebugState;
-    std::uint32_t raw[kWordsPerLoad + 1][2] = {};
-    port->BeginCaptureGroup();
+bool CARM7TDMI::LoadCapture::CoreWasBack() const {
+    return (status & kBackInDebugState) == kBackInDebugState;
+}
+
+bool CARM7TDMI::LoadCapture::TakeWords(std::uint32_t* destination) const {
+    for (int i = 0; i < count; ++i)
+        destination[i] = DataBitsFromRaw(raw[i]);
+    return (DataBitsFromRaw(raw[count]) & kModeMask) != kAbortMode;
+}
+
+// The status read, the store of the loaded registers and the mode. A core that was not back
+// by the status read may have lost any of the words after it, or run some: the capture is then
+// made again after NOPs that let whatever it ran finish. Nothing in it touches memory, so a
+// capture in vain does no harm.
+void CARM7TDMI::QueueCapture(LoadCapture& capture, bool drainFirst) {
+    std::uint32_t registers = ((1u << capture.count) - 1) << 1;
+    capture.status = kBackInDebugState;
     if (!drainFirst)
-        ReadIceRegisterInto(kDebugStatus, &status);
+        ReadIceRegisterInto(kDebugStatus, &capture.status);
     SelectChainOneForInstructions();
     for (int i = 0; drainFirst && i < kPipelineDrain; ++i)
         ExecuteInstruction(kNop, false, true);
     ExecuteAll({kStoreMultiple | registers, kNop, kNop});
-    for (int i = 0; i < count; ++i)
-        ScanChainOneRaw(kNop, false, true, raw[i]);
+    for (int i = 0; i < capture.count; ++i)
+        ScanChainOneRaw(kNop, false, true, capture.raw[i]);
     ExecuteAll({kCpsrToR9, kStoreR9, kNop, kNop});
-    ScanChainOneRaw(kNop, false, true, raw[count]);
-    port->EndCaptureGroup();
-    coreWasBack = (status & kBackInDebugState) == kBackInDebugState;
-    for (int i = 0; i < count; ++i)
-        destination[i] = DataFromRaw(raw[i]);
-    return (DataFromRaw(raw[count]) & kModeMask) != kAbortMode;
+    ScanChainOneRaw(kNop, false, true, capture.raw[capture.count]);
 }
 
 int CARM7TDMI::WriteMemory(std::uint32_t address, std::uint32_t value, int size) {

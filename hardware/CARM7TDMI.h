@@ -51,6 +51,21 @@ class CARM7TDMI : public CARMJTAG {
     static constexpr std::size_t kMaxHalfwordWrites = 4;
     int WriteHalfwords(std::span<const std::pair<std::uint32_t, std::uint16_t>> writes);
 
+    // Halfword stores checked by reading back, for a port whose round trips are costly: for
+    // each word the store before (a flash's program command), the word at address on, and
+    // the halfword read back from there, all in one exchange. Every system-speed access is
+    // given kAccessWaitClocks and its debug status is captured; the stores of a word run only
+    // while every word before it read back as written (the core checks it), so nothing
+    // reaches a flash that is not done with the word before. The number of words, from the
+    // first, that read back as written with every status showing the core back; nothing when
+    // the core did not come back at all.
+    std::optional<std::size_t> StoreHalfwordsChecked(std::pair<std::uint32_t, std::uint16_t> before,
+                                                     std::uint32_t address,
+                                                     std::span<const std::uint16_t> words);
+    // Clocks a system-speed access is given in a checked batch: several times what a core
+    // takes, whose access lasts a few of its own clocks.
+    static constexpr int kAccessWaitClocks = 32;
+
     // In a player's file: has it check that count words from address equal expected in the
     // bits of masks, and that no load aborted. 0 on a live port.
     int ExpectWords(std::uint32_t address, const std::uint32_t* expected,
@@ -61,6 +76,10 @@ class CARM7TDMI : public CARMJTAG {
     int WriteIceRegister(std::uint32_t address, std::uint32_t value);
 
     int SelectedScanChain() const { return selectedScanChain_; }
+    // True while every system-speed access since the halt was done by the first status read
+    // after it: only then do several of them travel in one exchange (a read's loads, a checked
+    // batch), whose later scans would otherwise reach a core still at system speed.
+    bool SystemSpeedAccessesAreQuick() const { return quickAccesses_; }
     int LastBreakpointBit() const { return lastBreakpointBit_; }
     Failure LastFailure() const { return lastFailure_; }
 
@@ -71,11 +90,31 @@ class CARM7TDMI : public CARMJTAG {
     std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0);
     // Runs the instruction after the marked one at system speed and waits for the core.
     bool RunAtSystemSpeed();
+    static constexpr int kWordsPerLoad = 8;
+    // What one load's capture brings: the debug status, the loaded words and the mode.
+    struct LoadCapture {
+        int count = 0;
+        std::uint32_t status = 0;
+        std::uint32_t raw[kWordsPerLoad + 1][2] = {};
+
+        bool CoreWasBack() const;
+        // The words; false when the core took the Abort mode.
+        bool TakeWords(std::uint32_t* destination) const;
+    };
     // Loads count (1 to 8) words from R0 on into R1.. with R0 advancing, and captures them and
     // the core's mode in one exchange; the capture is scanned before the status is known, and
     // again once the core is back if it was not.
     bool ReadGroup(std::uint32_t* destination, int count);
-    bool CaptureGroup(std::uint32_t* destination, int count, bool& coreWasBack, bool drainFirst);
+    void QueueCapture(LoadCapture& capture, bool drainFirst);
+    int ReadAgainOnceBack(std::uint32_t address, std::uint32_t* destination, int count);
+    int ReadLoadsOneByOne(std::uint32_t* destination, int count);
+    int FailByDataAbort();
+    void DrainPipeline();
+    // In a checked batch: the marked NOP, the instruction at system speed, the wait, its
+    // status captured, and chain 1 selected again.
+    void QueueSystemSpeed(std::uint32_t instruction, std::uint32_t* status);
+    void LoadDataRegisters(std::span<const std::uint16_t> words);
+    void WaitClocks(int clocks);
     void ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count);
     void LoadAddress(std::uint32_t address);
     void LoadGroup(int count);
@@ -85,10 +124,14 @@ class CARM7TDMI : public CARMJTAG {
     void ExecuteAll(std::initializer_list<std::uint32_t> words);
     void ScanChainOneRaw(std::uint32_t word, bool breakpoint, bool toIdle, std::uint32_t* raw);
     std::uint32_t DataFromRaw(const std::uint32_t* raw);
+    static std::uint32_t DataBitsFromRaw(const std::uint32_t* raw);
 
     std::FILE* notes_;
     SvfFilePort* svf_ = nullptr;
     int selectedScanChain_ = -1;
     int lastBreakpointBit_ = 0;
     Failure lastFailure_ = Failure::None;
+    bool quickAccesses_ = true;
+    // The last wait's first status read already showed the bits.
+    bool firstReadAnswered_ = false;
 };

@@ -24,6 +24,10 @@ class JtagScanPort {
     virtual void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) = 0;
     // One TCK in Run-Test/Idle.
     virtual void IdleClock() = 0;
+    virtual void IdleClocks(int count) {
+        for (int i = 0; i < count; ++i)
+            IdleClock();
+    }
     // A DR scan under instruction that sets up what later scans reach (a scan-chain select),
     // both scans leaving the TAP out of Run-Test/Idle. A port whose batches begin with a TAP
     // reset makes it again at the start of each.
@@ -39,6 +43,9 @@ class JtagScanPort {
 
     // Sends what the port holds back.
     virtual void Flush() = 0;
+    // True where each exchange costs a round trip of a slow link (a USB adapter), so that
+    // waiting a number of clocks and checking the answers afterwards beats polling.
+    virtual bool RoundTripsAreCostly() const { return false; }
     // True once the port lost its link (a failed request, a closed connection): what was read
     // since reads as 0, and what was sent went nowhere.
     virtual bool Failed() const = 0;

@@ -2,6 +2,7 @@
 
 #include "SvfText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kInstructionBits = 4;
 constexpr int kMaxScanBits = 64;
+constexpr char kMismatchLine[] = "tdo check error at line ";
+constexpr char kReadBits[] = "READ = 0x";
 
 std::uint64_t Masked(std::uint64_t value, int count) {
     return count < kMaxScanBits ? value & ((std::uint64_t{1} << count) - 1) : value;
@@ -39,8 +42,22 @@ bool WriteScratchFile(const std::string& path, const std::string& text) {
     return !file.fail();
 }
 
-std::string TclValue(std::uint64_t value, int bits) {
-    return "0x" + SvfHex(value, bits);
+// One statement a line, so that the player's line numbers name the statements.
+void AddLines(std::string& text, int& lines, const std::string& statements) {
+    text += statements + "\n";
+    lines += 1 + static_cast<int>(std::count(statements.begin(), statements.end(), '\n'));
+}
+
+std::string Sir(std::uint64_t value, bool toIdle) {
+    return std::string("ENDIR ") + (toIdle ? "IDLE" : "IRPAUSE") + ";\nSIR " +
+           std::to_string(kInstructionBits) + " TDI(" + SvfHex(value, kInstructionBits) + ");";
+}
+
+std::string Sdr(int bits, std::uint64_t value, bool answers) {
+    std::string sdr = "SDR " + std::to_string(bits) + " TDI(" + SvfHex(value, bits) + ")";
+    if (answers)
+        sdr += " TDO(" + SvfHex(0, bits) + ") MASK(" + SvfHex(Masked(~0ull, bits), bits) + ")";
+    return sdr + ";";
 }
 
 } // namespace
@@ -56,9 +73,7 @@ int OpenOcdScanPort::Open(int) {
     failed_ = false;
     queue_.clear();
     groupOpen_ = false;
-    // OpenOCD has reset the TAP at its start, and its DR scans need an IR scan after a reset.
     sent_ = TapContext{};
-    sent_.instructionLost = true;
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-svf-XXXXXX").string();
     if (!mkdtemp(pattern.data()) || !link_.Connect(address_))
         return -1;
@@ -91,9 +106,8 @@ void OpenOcdScanPort::ScanIR(std::uint32_t instruction, bool toIdle) {
     Queue({Kind::Ir, kInstructionBits, instruction & 0xF, toIdle});
 }
 
-// From Pause-DR OpenOCD's next DR scan skips Update-DR, so every DR scan ends in
-// Run-Test/Idle; the one TCK there clocks a core only on its instruction chain, whose scans
-// go to Run-Test/Idle anyway.
+// Every DR scan ends in Run-Test/Idle; the one TCK there clocks a core only on its instruction
+// chain, whose scans go to Run-Test/Idle anyway.
 void OpenOcdScanPort::ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool) {
     if (count <= 0)
         return;
@@ -107,7 +121,12 @@ void OpenOcdScanPort::ScanDR(int count, const std::uint32_t* in, std::uint32_t* 
 }
 
 void OpenOcdScanPort::IdleClock() {
-    Queue({Kind::Idle});
+    IdleClocks(1);
+}
+
+void OpenOcdScanPort::IdleClocks(int count) {
+    if (count > 0)
+        Queue({Kind::Idle, count});
 }
 
 void OpenOcdScanPort::ScanSelection(std::uint32_t instruction, int count, std::uint32_t value) {
@@ -141,123 +160,83 @@ void OpenOcdScanPort::Queue(const Scan& scan) {
 }
 
 void OpenOcdScanPort::Advance(const Scan& scan, TapContext& context) {
-    if (scan.kind == Kind::Ir) {
+    if (scan.kind == Kind::Ir)
         context.instruction = static_cast<std::uint32_t>(scan.value);
-        context.instructionLost = false;
-    }
     if (scan.selects) {
         context.selection = scan;
         context.selectionInstruction = context.instruction.value_or(0);
     }
 }
 
-// One request for everything held back: the values of the answering scans come back in order,
-// or the reason the script stopped.
+// One request for everything held back; the play goes on past the compares of the answering
+// scans, and only a failure of the play itself (no file, no adapter) fails the port.
 void OpenOcdScanPort::Send() {
     std::vector<Scan> scans;
     scans.swap(queue_);
     if (failed_)
         return;
-    svfFiles_ = 0;
-    std::string body;
-    std::vector<Scan> stretch;
-    TapContext context = sent_;
+    SvfBatch batch = Batch(scans);
+    std::optional<std::string> path = WriteBatch(batch.text);
+    std::optional<std::string> reply;
+    if (path)
+        reply = link_.Request("set _rc [catch {capture {svf {" + *path +
+                              "} -ignore_error -quiet}} _r]; format {%d %s} $_rc $_r");
+    failed_ = !reply || !Deliver(*reply, scans, batch.answerLines);
+    for (const Scan& scan : scans)
+        Advance(scan, sent_);
+}
+
+OpenOcdScanPort::SvfBatch OpenOcdScanPort::Batch(const std::vector<Scan>& scans) const {
+    SvfBatch batch;
+    int lines = 0;
+    AddLines(batch.text, lines, "ENDDR IDLE;");
+    if (sent_.selection) {
+        AddLines(batch.text, lines, Sir(sent_.selectionInstruction, false));
+        AddLines(batch.text, lines, Sdr(sent_.selection->bits, sent_.selection->value, false));
+    }
+    if (sent_.instruction)
+        AddLines(batch.text, lines, Sir(*sent_.instruction, false));
     for (const Scan& scan : scans) {
-        if (!scan.out) {
-            stretch.push_back(scan);
-            continue;
+        if (scan.kind == Kind::Ir) {
+            AddLines(batch.text, lines, Sir(scan.value, scan.toIdle));
+        } else if (scan.kind == Kind::Dr) {
+            AddLines(batch.text, lines, Sdr(scan.bits, scan.value, scan.out != nullptr));
+            if (scan.out)
+                batch.answerLines.push_back(lines);
+        } else {
+            AddLines(batch.text, lines, "RUNTEST " + std::to_string(scan.bits) + " TCK;");
         }
-        body += StretchCommands(stretch, context);
-        stretch.clear();
-        body += TclCommand(scan, context);
     }
-    body += StretchCommands(stretch, context);
-    std::optional<std::string> reply =
-        link_.Request("set _c {}; set _rc [catch {" + body +
-                      "} _r]; if {$_rc != 0} {list E $_r} else {concat K $_c}");
-    failed_ = !reply || !Deliver(*reply, scans);
-    sent_ = context;
+    return batch;
 }
 
-std::string OpenOcdScanPort::StretchCommands(const std::vector<Scan>& stretch,
-                                             TapContext& context) {
-    std::string commands;
-    if (stretch.size() < kSvfStretch) {
-        for (const Scan& scan : stretch)
-            commands += TclCommand(scan, context);
-        return commands;
-    }
-    std::string file = SvfFile(stretch, context);
-    for (const Scan& scan : stretch)
-        Advance(scan, context);
-    context.instructionLost = true;
-    return file.empty() ? "error {SVF file not written};" : "svf {" + file + "} -quiet;";
+std::optional<std::string> OpenOcdScanPort::WriteBatch(const std::string& text) {
+    std::string path = (folder_ / "batch.svf").string();
+    if (folder_.empty() || !WriteScratchFile(path, text))
+        return std::nullopt;
+    return path;
 }
 
-std::string OpenOcdScanPort::TclCommand(const Scan& scan, TapContext& context) const {
-    std::string command;
-    if (scan.kind == Kind::Dr && context.instructionLost && context.instruction)
-        command = "irscan " + tap_ + " " + TclValue(*context.instruction, kInstructionBits) +
-                  " -endstate IRPAUSE;";
-    context.instructionLost = false;
-    Advance(scan, context);
-    switch (scan.kind) {
-    case Kind::Ir:
-        return command + "irscan " + tap_ + " " + TclValue(scan.value, scan.bits) +
-               (scan.toIdle ? ";" : " -endstate IRPAUSE;");
-    case Kind::Dr: {
-        std::string drscan = "drscan " + tap_ + " " + std::to_string(scan.bits) + " " +
-                             TclValue(scan.value, scan.bits);
-        return command + (scan.out ? "lappend _c [" + drscan + "];" : drscan + ";");
-    }
-    case Kind::Idle:
-        break;
-    }
-    return command + "runtest 1;";
-}
-
-std::string OpenOcdScanPort::SvfFile(const std::vector<Scan>& stretch, const TapContext& context) {
-    auto sir = [](std::uint64_t value, bool toIdle) {
-        return std::string("ENDIR ") + (toIdle ? "IDLE" : "IRPAUSE") + ";\nSIR " +
-               std::to_string(kInstructionBits) + " TDI(" + SvfHex(value, kInstructionBits) +
-               ");\n";
-    };
-    auto sdr = [](const Scan& scan) {
-        return "SDR " + std::to_string(scan.bits) + " TDI(" + SvfHex(scan.value, scan.bits) +
-               ");\n";
-    };
-    std::string text = "ENDDR IDLE;\n";
-    if (context.selection)
-        text += sir(context.selectionInstruction, false) + sdr(*context.selection);
-    if (context.instruction)
-        text += sir(*context.instruction, false);
-    for (const Scan& scan : stretch) {
-        if (scan.kind == Kind::Ir)
-            text += sir(scan.value, scan.toIdle);
-        else if (scan.kind == Kind::Dr)
-            text += sdr(scan);
-        else
-            text += "RUNTEST 1 TCK;\n";
-    }
-    std::string path = (folder_ / ("batch-" + std::to_string(svfFiles_++) + ".svf")).string();
-    return WriteScratchFile(path, text) ? path : std::string();
-}
-
-bool OpenOcdScanPort::Deliver(const std::string& reply, const std::vector<Scan>& scans) {
-    std::istringstream words(reply);
-    std::string word;
-    if (!(words >> word) || word != "K")
+// "0 " and the player's log: each answering scan that did not read 0 is named by its line,
+// followed by the bits it read.
+bool OpenOcdScanPort::Deliver(const std::string& reply, const std::vector<Scan>& scans,
+                              const std::vector<int>& answerLines) {
+    if (!reply.starts_with("0 "))
         return false;
-    for (const Scan& scan : scans) {
-        if (!scan.out)
-            continue;
-        if (!(words >> word))
+    std::vector<const Scan*> answering;
+    for (const Scan& scan : scans)
+        if (scan.out)
+            answering.push_back(&scan);
+    for (std::size_t at = reply.find(kMismatchLine); at != std::string::npos;
+         at = reply.find(kMismatchLine, at + 1)) {
+        int line = std::atoi(reply.c_str() + at + sizeof(kMismatchLine) - 1);
+        std::size_t bits = reply.find(kReadBits, at);
+        auto index = std::find(answerLines.begin(), answerLines.end(), line) - answerLines.begin();
+        if (bits == std::string::npos || index == static_cast<long>(answerLines.size()))
             return false;
         char* end = nullptr;
-        std::uint64_t value = std::strtoull(word.c_str(), &end, 16);
-        if (*end != '\0')
-            return false;
-        StoreValue(value, scan.bits, scan.out);
+        std::uint64_t value = std::strtoull(reply.c_str() + bits + sizeof(kReadBits) - 1, &end, 16);
+        StoreValue(value, answering[index]->bits, answering[index]->out);
     }
-    return !(words >> word);
+    return true;
 }

@@ -12,13 +12,14 @@
 // The TAP of the first (and only) JTAG tap a running OpenOCD declares, driven through its Tcl
 // server: OpenOCD set up with the adapter and a bare TAP, no target, so that nothing but
 // these scans reaches the core. Every Tcl irscan, drscan and runtest is one queue flush for
-// OpenOCD, which on a USB adapter is a round trip; only svf batches. So scans that read
-// nothing are held back until a scan must answer (or Flush), and a long stretch of them goes
-// out as one SVF file played through the same connection. OpenOCD's player resets the TAP
-// first: each file therefore begins with the last scan-chain select and instruction, and the
-// next Tcl DR scan is preceded by the instruction again. The files are written in a folder of
-// this machine, so OpenOCD must run here too. Scans are at most 64 bits long, the instruction
-// register 4 bits.
+// OpenOCD, which on a USB adapter is a round trip; only svf batches. So the scans are held
+// back until one must answer (or Flush), and everything held back goes out as one SVF file
+// played through the same connection. A scan that answers is written with a TDO compare
+// against 0 and the player told to go on past mismatches: its log names the line and the bits
+// read of each scan that did not read 0. OpenOCD's player resets the TAP first: each file
+// therefore begins with the last scan-chain select and instruction. The files are written in
+// a folder of this machine, so OpenOCD must run here too. Scans are at most 64 bits long, the
+// instruction register 4 bits.
 class OpenOcdScanPort : public JtagScanPort {
   public:
     explicit OpenOcdScanPort(std::string address);
@@ -33,47 +34,50 @@ class OpenOcdScanPort : public JtagScanPort {
     void ScanIR(std::uint32_t instruction, bool toIdle) override;
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override;
     void IdleClock() override;
+    void IdleClocks(int count) override;
     void ScanSelection(std::uint32_t instruction, int count, std::uint32_t value) override;
     void BeginCaptureGroup() override;
     void EndCaptureGroup() override;
     void Flush() override;
     bool Failed() const override { return failed_; }
-
-    // Held-back scans at least this long go out as one SVF file.
-    static constexpr std::size_t kSvfStretch = 3;
+    bool RoundTripsAreCostly() const override { return true; }
 
   private:
     enum class Kind { Ir, Dr, Idle };
     struct Scan {
         Kind kind;
-        int bits = 0;
+        int bits = 0; // the clocks of Idle
         std::uint64_t value = 0;
         bool toIdle = true;
         std::uint32_t* out = nullptr;
         bool selects = false;
     };
-    // What the TAP holds after the scans sent so far, and what a reset takes from it.
+    // What the TAP holds after the scans sent so far, which each file restores after the
+    // player's reset.
     struct TapContext {
         std::optional<Scan> selection;
         std::uint32_t selectionInstruction = 0;
         std::optional<std::uint32_t> instruction;
-        bool instructionLost = false;
+    };
+    // A file's text and the line of each answering scan, in order.
+    struct SvfBatch {
+        std::string text;
+        std::vector<int> answerLines;
     };
 
     void Queue(const Scan& scan);
     void Send();
-    std::string StretchCommands(const std::vector<Scan>& stretch, TapContext& context);
-    std::string TclCommand(const Scan& scan, TapContext& context) const;
-    std::string SvfFile(const std::vector<Scan>& stretch, const TapContext& context);
+    SvfBatch Batch(const std::vector<Scan>& scans) const;
+    std::optional<std::string> WriteBatch(const std::string& text);
     static void Advance(const Scan& scan, TapContext& context);
-    bool Deliver(const std::string& reply, const std::vector<Scan>& scans);
+    bool Deliver(const std::string& reply, const std::vector<Scan>& scans,
+                 const std::vector<int>& answerLines);
     void RemoveFolder();
 
     std::string address_;
     OpenOcdTclLink link_;
     std::string tap_;
     std::filesystem::path folder_;
-    int svfFiles_ = 0;
     std::vector<Scan> queue_;
     TapContext sent_;
     bool groupOpen_ = false;

@@ -5,6 +5,8 @@
 #include "CTalvixPort.h"
 #include "CommandOutput.h"
 #include "EngineFixture.h"
+#include "OpenOcdPortDriver.h"
+#include "OpenOcdTclServer.h"
 #include "RecordingPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
 #include "ScriptText.h"
@@ -12,10 +14,14 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::Not;
 
 namespace {
@@ -41,7 +47,13 @@ class JtagTargetTest : public EngineTest {
             arguments.insert(arguments.end(), {"--erase-ms", "200"});
         target = std::make_unique<SimTargetProcess>(arguments);
         ASSERT_FALSE(target->Address().empty());
-        access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(target->Address()));
+        if (!throughOpenOcd) {
+            access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(target->Address()));
+            return;
+        }
+        openOcd = std::make_unique<OpenOcdTclServer>(dir.Path().string(), target->Address());
+        ASSERT_FALSE(openOcd->Address().empty());
+        access.SetDriver(std::make_unique<OpenOcdPortDriver>(openOcd->Address()));
     }
 
     // The sample configuration's sequence, by name, of the memory type at typeIndex.
@@ -69,7 +81,25 @@ class JtagTargetTest : public EngineTest {
     CFlashProgrammerXmlHandler configuration;
     CTalvixPort access;
     std::unique_ptr<SimTargetProcess> target;
+    // OpenOCD between the engine and the target (remote_bitbang adapter, bare TAP), with the
+    // driver "openocd".
+    bool throughOpenOcd = false;
+    std::unique_ptr<OpenOcdTclServer> openOcd;
 };
+
+// The remote_bitbang cable, and OpenOCD, whose driver sends checked batches instead of polling.
+class EachDriver : public JtagTargetTest, public testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        JtagTargetTest::SetUp();
+        throughOpenOcd = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(RemoteBitbangAndOpenOcd, EachDriver, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OpenOcd" : "RemoteBitbang";
+                         });
 
 struct MemoryType {
     const char* name;
@@ -219,9 +249,34 @@ TEST_F(JtagTargetTest, AReadOfAnOddCountStoresExactlyItsBytes) {
         EXPECT_EQ(buffer[i], 0xEE) << i;
 }
 
+// The program the core ran before the halt may leave the PC off a word boundary (MOV PC, #n
+// at address 0, then erased flash, which never executes): the attach and a read of the jump
+// itself must not depend on where the core stopped.
+TEST_F(JtagTargetTest, AttachingAfterAJumpOffAWordBoundaryReadsTheMemory) {
+    for (const char* low : {"01", "02", "03"}) {
+        SCOPED_TRACE(low);
+        std::string jump = dir.File("jump.hex");
+        // MOV PC, #n is 0xE3A0F00n; each 16-bit flash word high byte first in the image.
+        CommandOutput(std::string("echo F0") + low + "E3A0 | xxd -r -p > " + dir.File("jump.bin") +
+                      " && srec_cat " + dir.File("jump.bin") + " -binary -o " + jump + " -intel");
+        StartTarget({"--load-hex", jump});
+        CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
+                                            &access);
+        ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
+            << testing::PrintToString(dialog.lines);
+        std::array<std::uint8_t, 6> bytes{};
+        ASSERT_TRUE(engine.ReadMemoryBlock(bytes.data(), 0, 6));
+        engine.ClosePort();
+        const std::uint8_t expected[] = {
+            static_cast<std::uint8_t>(std::stoi(low, nullptr, 16)), 0xF0, 0xA0, 0xE3, 0xFF, 0xFF};
+        EXPECT_THAT(bytes, ElementsAreArray(expected));
+        target.reset();
+    }
+}
+
 // Zeros in sector 1, and an image there programmed after an erase of sector 0 only: the
 // flash cannot raise those bits, and the operation must not end as if it had.
-TEST_F(JtagTargetTest, ProgrammingOverDataThatIsNotErasedFails) {
+TEST_P(EachDriver, ProgrammingOverDataThatIsNotErasedFails) {
     std::string zeros = dir.File("zeros.hex");
     CommandOutput("srec_cat -generate 0x10100 0x10200 -constant 0 -o " + zeros + " -intel");
     StartTarget({"--load-hex", zeros});
@@ -238,7 +293,7 @@ TEST_F(JtagTargetTest, ProgrammingOverDataThatIsNotErasedFails) {
 
 // As silicon takes its time: a slow word program, a slow halt, slow system-speed accesses. The
 // flash ends up equal to the image, which verify and read-back both see.
-TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
+TEST_P(EachDriver, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) {
     const std::vector<std::string> timings[] = {
         {"--program-edges", "3000"},
         {"--halt-edges", "5000", "--access-edges", "400"},
@@ -253,7 +308,8 @@ TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) 
         dialog.parameters.hexFileName = image;
         Choose(0, "Erase chip, program and verify");
         RunOverJtag();
-        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+        ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully")
+            << testing::PrintToString(dialog.lines);
         std::string readBack = dir.File("read.hex");
         std::filesystem::remove(readBack);
         dialog.parameters.hexFileName = readBack;
@@ -266,8 +322,58 @@ TEST_F(JtagTargetTest, SlowFlashAndASlowCoreStillProgramVerifyAndReadBackRight) 
     }
 }
 
+// Words of all zeros and all ones among others, each bit position of a word both ways: a
+// read returns them exactly (through OpenOCD a word that reads 0 leaves no trace in the
+// player's log, one of all ones the longest).
+TEST_P(EachDriver, AReadReturnsExactlyTheWordsOfTheFlash) {
+    std::string words = dir.File("words.hex");
+    CommandOutput("echo 00000000FFFFFFFF123456788000000100000001FFFFFFFEA5A55A5A0000FFFF | xxd -r "
+                  "-p > " +
+                  dir.File("words.bin") + " && srec_cat " + dir.File("words.bin") + " -binary -o " +
+                  words + " -intel");
+    StartTarget({"--load-hex", words});
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
+    std::array<std::uint8_t, 40> bytes{};
+    ASSERT_TRUE(engine.ReadMemoryBlock(bytes.data(), 0, 40));
+    engine.ClosePort();
+    std::string file = ReadWholeFile(dir.File("words.bin")); // flash words high byte first
+    for (std::size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(bytes[i], static_cast<std::uint8_t>(file[i ^ 1])) << i;
+    for (std::size_t i = 32; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], 0xFF) << i;
+}
+
+// A word program slower than a checked batch waits: no later program command or word may
+// reach the flash behind the word still being programmed, so each word is written once, right
+// after its program command.
+TEST_P(EachDriver, EachWordIsWrittenOnceAfterItsProgramCommand) {
+    std::string busLog = dir.File("bus.log");
+    StartTarget({"--program-edges", "3000", "--bus-log", busLog});
+    CommandOutput("srec_cat -generate 0x1000 0x1100 -random -o " + image + " -intel");
+    Choose(0, "Erase chip, program and verify");
+    RunOverJtag();
+    ASSERT_EQ(dialog.lines.back(), "Operation Ended Successfully");
+    ASSERT_EQ(target->Stop(), 0);
+    std::istringstream log(ReadWholeFile(busLog));
+    std::map<unsigned, int> writes;
+    std::string line, before;
+    while (std::getline(log, line)) {
+        unsigned address = 0;
+        if (std::sscanf(line.c_str(), "W16 0x%X", &address) == 1 && address >= 0x1000 &&
+            address < 0x1100) {
+            ++writes[address];
+            EXPECT_EQ(before, "W16 0x00000000 0xA0A0") << line;
+        }
+        before = line;
+    }
+    EXPECT_EQ(writes.size(), 0x80u);
+    for (auto [address, count] : writes)
+        EXPECT_EQ(count, 1) << std::hex << address;
+}
+
 // A load outside the memory map aborts: the read fails, and no HEX file is left behind.
-TEST_F(JtagTargetTest, AnAbortDuringReadBackFailsWithoutAFile) {
+TEST_P(EachDriver, AnAbortDuringReadBackFailsWithoutAFile) {
     StartTarget({});
     std::string readBack = dir.File("aborted.hex");
     dialog.parameters.hexFileName = readBack;

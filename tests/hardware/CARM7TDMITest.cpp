@@ -97,7 +97,7 @@ class Arm7Test : public testing::Test {
 const std::vector<std::string> kSelectChainOne = {"IR 2", "DR4 00000001", "IR 12"};
 
 std::vector<std::string> LoadR0(const std::string& address) {
-    return {"E59F0000", kNop, kNop, address, kNop, kNop};
+    return {"E8900001", kNop, kNop, address, kNop, kNop};
 }
 
 // The debug status read of a handshake.
@@ -153,30 +153,59 @@ TEST_F(Arm7Test, ReadWordsOfNineTakesTwoGroupsAndCountZeroOnlyLoadsTheAddress) {
     EXPECT_EQ(arm.ReadWords(0x3000, words, -1), 0);
 }
 
-// The capture made while the core was still at system speed is worth nothing: once the status
-// shows it back, NOPs let whatever it ran of the words finish, and the capture is made again.
-TEST_F(Arm7Test, ACoreNotYetBackIsWaitedForAndCapturedAgain) {
+// What was captured while the core was still at system speed is worth nothing: once the
+// status shows it back, NOPs let whatever it ran of the words finish, and the words are loaded
+// again from their address.
+TEST_F(Arm7Test, ACoreNotYetBackIsWaitedForAndLoadedAgain) {
     Attach(arm);
     CaptureRegister(0x00);
     CaptureWord(0xBAD0BAD0);
     CaptureWord(0x17);
     CaptureRegister(0x00);
     CaptureRegister(0x09);
+    CaptureRegister(0x09);
     CaptureWord(0x600DF00D);
     CaptureWord(0xD3);
     std::uint32_t word = 0;
     ASSERT_EQ(arm.ReadWords(0x4000, &word, 1), 1);
     EXPECT_EQ(word, 0x600DF00Du);
-    std::vector<std::string> again = Join({kSelectChainOne,
-                                           Repeat(kNop, 12),
-                                           {"E8800002", kNop, kNop, kNop},
-                                           {"E10F9000", "E58F9000", kNop, kNop, kNop}});
     EXPECT_EQ(Scans(), Join({kSelectChainOne,
                              LoadR0("00004000"),
                              LoadGroup(1),
                              kStatusRead,
                              {"IR 12", "DR6 00000001", "DR32 00000000"},
-                             again}));
+                             kSelectChainOne,
+                             Repeat(kNop, 12),
+                             {"IR 12"},
+                             LoadR0("00004000"),
+                             LoadGroup(1)}));
+}
+
+// The loads before the first one whose core was not back keep their words; the rest are
+// loaded again from the address of that one.
+TEST_F(Arm7Test, ALaterLoadNotYetBackIsLoadedAgainFromItsOwnAddress) {
+    Attach(arm);
+    CaptureRegister(0x09);
+    for (int i = 0; i < 8; ++i)
+        CaptureWord(0x100 + i);
+    CaptureWord(0xD3);
+    CaptureRegister(0x00);
+    CaptureWord(0xBAD0BAD0);
+    CaptureWord(0xD3);
+    CaptureRegister(0x09);
+    CaptureRegister(0x09);
+    CaptureWord(0x600DF00D);
+    CaptureWord(0xD3);
+    std::uint32_t words[9] = {};
+    ASSERT_EQ(arm.ReadWords(0x5000, words, 9), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(words[i], 0x100u + i);
+    EXPECT_EQ(words[8], 0x600DF00Du);
+    std::vector<std::string> scans = Scans();
+    std::vector<std::string> reload = Join({{"IR 12"}, LoadR0("00005020"), LoadGroup(1)});
+    ASSERT_GE(scans.size(), reload.size());
+    EXPECT_EQ(std::vector<std::string>(scans.end() - static_cast<long>(reload.size()), scans.end()),
+              reload);
 }
 
 // A load that aborts fails the read, and the core is put back into Supervisor mode.
