@@ -14,6 +14,12 @@ constexpr int kInstructionBits = 4;
 constexpr int kMaxScanBits = 64;
 constexpr char kMismatchLine[] = "tdo check error at line ";
 constexpr char kReadBits[] = "READ = 0x";
+// Every TAP captures ...01 in its instruction register, so this compare fails on any chain and
+// the player must log it: a batch whose log lacks it cannot tell a scan that read 0 from one
+// whose mismatch was not logged (OpenOCD told to log nothing), and fails. Its BYPASS clocks
+// no core logic.
+constexpr char kLogProbe[] = "ENDIR IDLE;\nSIR 4 TDI(f) TDO(0) MASK(3);";
+constexpr int kLogProbeLine = 3;
 
 std::uint64_t Masked(std::uint64_t value, int count) {
     return count < kMaxScanBits ? value & ((std::uint64_t{1} << count) - 1) : value;
@@ -190,6 +196,7 @@ OpenOcdScanPort::SvfBatch OpenOcdScanPort::Batch(const std::vector<Scan>& scans)
     SvfBatch batch;
     int lines = 0;
     AddLines(batch.text, lines, "ENDDR IDLE;");
+    AddLines(batch.text, lines, kLogProbe);
     if (sent_.selection) {
         AddLines(batch.text, lines, Sir(sent_.selectionInstruction, false));
         AddLines(batch.text, lines, Sdr(sent_.selection->bits, sent_.selection->value, false));
@@ -217,8 +224,8 @@ std::optional<std::string> OpenOcdScanPort::WriteBatch(const std::string& text) 
     return path;
 }
 
-// "0 " and the player's log: each answering scan that did not read 0 is named by its line,
-// followed by the bits it read.
+// "0 " and the player's log: the probe's mismatch, and each answering scan that did not read 0
+// named by its line, followed by the bits it read.
 bool OpenOcdScanPort::Deliver(const std::string& reply, const std::vector<Scan>& scans,
                               const std::vector<int>& answerLines) {
     if (!reply.starts_with("0 "))
@@ -227,16 +234,21 @@ bool OpenOcdScanPort::Deliver(const std::string& reply, const std::vector<Scan>&
     for (const Scan& scan : scans)
         if (scan.out)
             answering.push_back(&scan);
+    bool logged = false;
     for (std::size_t at = reply.find(kMismatchLine); at != std::string::npos;
          at = reply.find(kMismatchLine, at + 1)) {
         int line = std::atoi(reply.c_str() + at + sizeof(kMismatchLine) - 1);
+        if (line == kLogProbeLine) {
+            logged = true;
+            continue;
+        }
         std::size_t bits = reply.find(kReadBits, at);
         auto index = std::find(answerLines.begin(), answerLines.end(), line) - answerLines.begin();
         if (bits == std::string::npos || index == static_cast<long>(answerLines.size()))
             return false;
-        char* end = nullptr;
-        std::uint64_t value = std::strtoull(reply.c_str() + bits + sizeof(kReadBits) - 1, &end, 16);
+        std::uint64_t value =
+            std::strtoull(reply.c_str() + bits + sizeof(kReadBits) - 1, nullptr, 16);
         StoreValue(value, answering[index]->bits, answering[index]->out);
     }
-    return true;
+    return logged;
 }

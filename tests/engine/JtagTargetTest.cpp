@@ -6,6 +6,7 @@
 #include "CommandOutput.h"
 #include "EngineFixture.h"
 #include "OpenOcdPortDriver.h"
+#include "OpenOcdTclLink.h"
 #include "OpenOcdTclServer.h"
 #include "RecordingPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
@@ -370,6 +371,19 @@ TEST_P(EachDriver, EachWordIsWrittenOnceAfterItsProgramCommand) {
     EXPECT_EQ(writes.size(), 0x80u);
     for (auto [address, count] : writes)
         EXPECT_EQ(count, 1) << std::hex << address;
+}
+
+// OpenOCD told to log nothing cannot report what its scans read: the driver fails instead of
+// taking every word for 0.
+TEST_F(JtagTargetTest, OpenOcdThatLogsNothingFailsTheAccess) {
+    throughOpenOcd = true;
+    StartTarget({});
+    OpenOcdTclLink link;
+    ASSERT_TRUE(link.Connect(openOcd->Address()));
+    ASSERT_TRUE(link.Request("debug_level -1").has_value());
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    EXPECT_FALSE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
+    EXPECT_THAT(dialog.lines, ElementsAre("ERROR - Parallel port access."));
 }
 
 // A load outside the memory map aborts: the read fails, and no HEX file is left behind.
