@@ -14,8 +14,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for b in build build-asan; do
     echo "=== tests in $b ==="
-    # A test that fails is run once more, and both runs are in the log: an attach to the simulated
-    # JTAG target fails about once in thirty runs under full load, not yet explained.
-    ctest --test-dir "$b" --output-on-failure -j 2 --repeat until-pass:2 || status=1
+    ctest --test-dir "$b" --output-on-failure -j 2 || status=1
 done
 exit $status
