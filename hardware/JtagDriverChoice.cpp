@@ -4,6 +4,7 @@
 #include "OpenOcdPortDriver.h"
 #include "PpdevPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
+#include "StreamConnect.h"
 
 #include <sstream>
 
@@ -18,12 +19,15 @@ std::unique_ptr<PortDriver> MakeJtagDriver(const std::string& choice, std::strin
     }
     if (kind == "remote_bitbang" && !address.empty() && extra.empty())
         return std::make_unique<RemoteBitbangPortDriver>(address);
-    if (kind == "openocd" && !address.empty() && extra.empty())
+    // OpenOCD's Tcl server listens on a TCP port; without one the address would be taken for
+    // a socket path and fail only once the operation starts.
+    if (kind == "openocd" && IsHostAndPort(address) && extra.empty())
         return std::make_unique<OpenOcdPortDriver>(address);
     if (kind == "remote_bitbang")
         error = "remote_bitbang needs one address, HOST:PORT or a path";
     else if (kind == "openocd")
-        error = "openocd needs one address, the HOST:PORT of its Tcl server";
+        error = "openocd needs one address, the HOST:PORT of its Tcl server (OpenOCD's "
+                "tcl_port, 6666 unless its configuration says otherwise)";
     else
         error = "unknown JTAG driver \"" + choice + "\"";
     return nullptr;

@@ -58,10 +58,15 @@ int ConnectTcp(std::string host, const std::string& port) {
 int ConnectStream(const std::string& address) {
     if (address.starts_with("unix:"))
         return ConnectUnix(address.substr(5));
-    std::size_t colon = address.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size() ||
-        !std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(),
-                     [](unsigned char c) { return std::isdigit(c); }))
+    if (!IsHostAndPort(address))
         return ConnectUnix(address);
+    std::size_t colon = address.rfind(':');
     return ConnectTcp(address.substr(0, colon), address.substr(colon + 1));
+}
+
+bool IsHostAndPort(const std::string& address) {
+    std::size_t colon = address.rfind(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < address.size() &&
+           std::all_of(address.begin() + static_cast<long>(colon) + 1, address.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
 }

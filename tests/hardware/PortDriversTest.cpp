@@ -167,7 +167,11 @@ TEST(JtagDriverChoiceTest, NamesAndErrors) {
     EXPECT_NE(MakeJtagDriver("ppdev", error), nullptr);
     EXPECT_NE(MakeJtagDriver("direct", error), nullptr);
     EXPECT_NE(MakeJtagDriver("remote_bitbang 127.0.0.1:3335", error), nullptr);
-    for (const char* bad : {"remote_bitbang", "parport", "ppdev extra", "remote_bitbang a b"}) {
+    EXPECT_NE(MakeJtagDriver("openocd 127.0.0.1:6666", error), nullptr);
+    EXPECT_NE(MakeJtagDriver("openocd [::1]:6666", error), nullptr);
+    for (const char* bad :
+         {"remote_bitbang", "parport", "ppdev extra", "remote_bitbang a b", "openocd",
+          "openocd 127.0.0.1", "openocd 127.0.0.1:", "openocd :6666", "openocd 127.0.0.1:tcl"}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_EQ(MakeJtagDriver(bad, error), nullptr);
