@@ -116,22 +116,38 @@ TEST(TextTerm, MatchesTextThatIsNotValidUtf8) {
     EXPECT_FALSE(Term("x").Matches("abc"));
 }
 
+// Near misses around the needle: a common letter, and copies of the needle with its first or
+// its last byte changed, which hold every other byte of it.
+std::string Filler(const std::string& needle, int kind, std::size_t size) {
+    if (kind == 0)
+        return std::string(size, 'e');
+    std::string near = needle;
+    char& changed = kind == 1 ? near.front() : near.back();
+    changed = static_cast<char>(changed ^ 1);
+    std::string text;
+    while (text.size() < size)
+        text += near;
+    text.resize(size);
+    return text;
+}
+
 TEST(FindLiteral, AgreesWithAPlainSearchAtEveryPlaceAndLength) {
-    const std::string needles[] = {"e", "ee", "doze", "entering doze", "abcdefghijklmnopqrstu"};
+    const std::string needles[] = {
+        "e", "ee", "doze", "entering doze", "Zq: 0x1F!", "abcdefghijklmnopqrstu"};
     for (const std::string& needle : needles)
-        for (std::size_t size = 0; size < 70; ++size)
-            for (std::size_t at = 0; at + needle.size() <= size + needle.size(); ++at) {
-                // Near misses around the needle: its first and last bytes without the rest.
-                std::string text(size, 'e');
-                text.replace(std::min(at, size), 0, needle);
-                text.resize(size);
-                std::size_t expected = std::string_view(text).find(needle);
-                const char* found = FindLiteral(text.data(), text.data() + text.size(), needle);
-                ASSERT_EQ(found == text.data() + text.size() ? std::string_view::npos
-                                                             : std::size_t(found - text.data()),
-                          expected)
-                    << needle << " in " << text;
-            }
+        for (int kind = 0; kind < 3; ++kind)
+            for (std::size_t size = 0; size < 70; ++size)
+                for (std::size_t at = 0; at <= size; ++at) {
+                    std::string text = Filler(needle, kind, size);
+                    text.replace(at, 0, needle);
+                    text.resize(size);
+                    std::size_t expected = std::string_view(text).find(needle);
+                    const char* found = FindLiteral(text.data(), text.data() + text.size(), needle);
+                    ASSERT_EQ(found == text.data() + text.size() ? std::string_view::npos
+                                                                 : std::size_t(found - text.data()),
+                              expected)
+                        << needle << " in " << text;
+                }
 }
 
 // A literal is searched for over many stored lines at once: a place that reaches over a line's
