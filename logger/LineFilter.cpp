@@ -26,13 +26,14 @@ void MarkLiteral(const LogLineStore& store, const TextTerm& term, Seq from, Seq 
         LogLineStore::TextRun run = store.Run(seq, to);
         const char* end = run.bytes.data() + run.bytes.size();
         const char* place = term.Find(run.bytes.data(), end);
-        for (; seq < run.runEnd; ++seq) {
-            std::string_view text = store.Text(seq);
+        store.ForEachLine(seq, run.runEnd, [&](Seq at, const LogLineStore::LineView& line) {
+            std::string_view text = line.text;
             if (place < text.data())
                 place = term.Find(text.data(), end);
             if (place != end && place + term.Length() <= text.data() + text.size())
-                marks[seq - from] = 1;
-        }
+                marks[at - from] = 1;
+        });
+        seq = run.runEnd;
     }
 }
 
@@ -64,12 +65,19 @@ void LineFilter::Select(const LogLineStore& store, Seq from, Seq to,
                         std::vector<Seq>& found) const {
     MarkLiterals(store, include_, from, to, included_);
     MarkLiterals(store, exclude_, from, to, excluded_);
-    bool onlyMarked = OnlyLiteralsInclude(store);
-    for (Seq seq = from; seq < to; ++seq) {
-        bool included = included_[seq - from] != 0;
-        if ((included || !onlyMarked) && Passes(store, seq, included, excluded_[seq - from] != 0))
+    auto pass = [&](Seq seq, const LogLineStore::LineView& line) {
+        if (Passes(store, line, included_[seq - from] != 0, excluded_[seq - from] != 0))
             found.push_back(seq);
+    };
+    // Where only literals include, the records of the lines they did not mark are not touched
+    // again; otherwise every line is looked at.
+    if (!OnlyLiteralsInclude(store)) {
+        store.ForEachLine(from, to, pass);
+        return;
     }
+    for (Seq seq = from; seq < to; ++seq)
+        if (included_[seq - from] != 0)
+            pass(seq, store.View(seq));
 }
 
 bool LineFilter::OnlyLiteralsInclude(const LogLineStore& store) const {
@@ -82,9 +90,8 @@ bool LineFilter::OnlyLiteralsInclude(const LogLineStore& store) const {
     return true;
 }
 
-bool LineFilter::Passes(const LogLineStore& store, Seq seq, bool literalIncluded,
-                        bool literalExcluded) const {
-    LogLineStore::LineView line = store.View(seq);
+bool LineFilter::Passes(const LogLineStore& store, const LogLineStore::LineView& line,
+                        bool literalIncluded, bool literalExcluded) const {
     if (LevelHidden(line.level))
         return false;
     const ModuleVerdict& module = Verdict(store, line.module);

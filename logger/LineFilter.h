@@ -42,7 +42,7 @@ class LineFilter {
     const ModuleVerdict& Verdict(const LogLineStore& store, std::size_t module) const;
     // literalIncluded and literalExcluded: whether a literal term of each kind matched the
     // text; they are searched for over many lines at once, the other terms line by line.
-    bool Passes(const LogLineStore& store, LogLineStore::Seq seq, bool literalIncluded,
+    bool Passes(const LogLineStore& store, const LogLineStore::LineView& line, bool literalIncluded,
                 bool literalExcluded) const;
     // Whether a line can pass only where a literal term matched its text, so that the others
     // need not be looked at: the include terms are all literal and none takes in a module.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -66,6 +67,27 @@ class LogLineStore {
         Seq runEnd;
     };
     TextRun Run(Seq seq, Seq end) const;
+
+    // Calls visit(seq, view) for the lines from seq to end. It walks the records chunk by
+    // chunk in place: a filter goes over a million lines in one pass, and looking each one up
+    // by its number took a fifth of that pass.
+    template <typename Visit> void ForEachLine(Seq seq, Seq end, Visit&& visit) const {
+        while (seq < end) {
+            auto place = static_cast<std::size_t>((seq - firstChunkSeq_) & (ChunkSize - 1));
+            const Line* line = &At(seq);
+            Seq chunkEnd = std::min<Seq>(end, seq + (ChunkSize - place));
+            std::uint32_t block = line->block;
+            const char* bytes = blocks_[block - firstBlock_].get();
+            for (; seq < chunkEnd; ++seq, ++line) {
+                if (line->block != block) {
+                    block = line->block;
+                    bytes = blocks_[block - firstBlock_].get();
+                }
+                visit(seq,
+                      LineView{line->level, line->module, {bytes + line->offset, line->length}});
+            }
+        }
+    }
 
     std::size_t ModuleCount() const { return modules_.size(); }
     const std::string& ModuleBytes(std::size_t id) const { return modules_[id]; }

@@ -52,3 +52,31 @@ TEST(LogLineStore, MemoryStaysFlatOnceTheLimitIsReached) {
     EXPECT_EQ(store.Text(store.End() - 1), text);
     EXPECT_EQ(store.Text(store.First()), text);
 }
+
+// A walk over the records in place sees what a lookup by number sees, across the ends of
+// record chunks and of text blocks, after the oldest lines went and from any place.
+TEST(LogLineStore, WalkingTheLinesSeesWhatLookingThemUpSees) {
+    LogLineStore store(9000);
+    std::string big((1 << 20) - 10, 'x'); // five of them fill a block
+    for (int n = 0; n < 10000; ++n)
+        store.Append(n, n % 7, n % 3 ? "RX Data" : "Power",
+                     n % 2000 == 5 ? big + std::to_string(n) : "line " + std::to_string(n));
+    ASSERT_EQ(store.First(), 1000u);
+    for (auto [from, to] : {std::pair<LogLineStore::Seq, LogLineStore::Seq>{1000, 10000},
+                            {4095, 4097},
+                            {8191, 8193},
+                            {9999, 10000},
+                            {5000, 5000}}) {
+        SCOPED_TRACE(from);
+        LogLineStore::Seq expected = from;
+        store.ForEachLine(from, to, [&](LogLineStore::Seq seq, const LogLineStore::LineView& line) {
+            ASSERT_EQ(seq, expected++);
+            LogLineStore::LineView looked = store.View(seq);
+            ASSERT_EQ(line.text, looked.text);
+            ASSERT_EQ(line.level, looked.level);
+            ASSERT_EQ(line.module, looked.module);
+            ASSERT_EQ(line.text.data(), looked.text.data());
+        });
+        EXPECT_EQ(expected, to);
+    }
+}
