@@ -32,7 +32,8 @@ cd resources
 show "Corvane's memory types and sequences" "$corvane --list"
 show "Loading the sample image into the board's RAM, written as a script file" \
     "$corvane --port script --type \"$type\" --sequence \"Load into RAM\" --hex samples/firmware.hex --script-out $out/load.txt"
-show "The script's first commands" "tr -d '\r' < $out/load.txt | head -n 12 && echo ..."
+# head reads the file itself: a head that ends first would kill a writer into its pipe.
+show "The script's first commands" "head -n 12 $out/load.txt | tr -d '\r' && echo ..."
 
 # A simulated board on a pseudo-terminal, paced at the real line rate: family 4, version 2.01.
 ../build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --pace --link "$out/board" \
