@@ -151,8 +151,8 @@ void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
         ExecuteInstruction(word, false, true);
 }
 
-std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits,
-                                                      std::uint32_t clearInFile) {
+std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile,
+                                                      int* reads) {
     if (svf_) {
         svf_->WaitClocks(kCheckWaitClocks);
         SelectScanChain(2);
@@ -162,22 +162,23 @@ std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits,
         svf_->ExpectDR(32, 0, bits, bits | clearInFile);
         return bits;
     }
-    for (int read = 0; read < kStatusReads && !port->Failed(); ++read) {
+    for (int read = 1; read <= kStatusReads && !port->Failed(); ++read) {
         std::uint32_t status = ReadDebugStatus();
-        if ((status & bits) == bits) {
-            firstReadAnswered_ = read == 0;
+        if (reads)
+            *reads = read;
+        if ((status & bits) == bits)
             return status;
-        }
     }
-    firstReadAnswered_ = false;
     lastFailure_ = Failure::NoAnswer;
     return std::nullopt;
 }
 
+// A core back by the first status read keeps the accesses counted quick.
 bool CARM7TDMI::RunAtSystemSpeed() {
     port->ScanIR(kRestart, true);
-    bool back = WaitForStatus(kBackInDebugState).has_value();
-    quickAccesses_ = quickAccesses_ && firstReadAnswered_;
+    int reads = 0;
+    bool back = WaitForStatus(kBackInDebugState, 0, &reads).has_value();
+    quickAccesses_ = quickAccesses_ && reads == 1;
     return back;
 }
 

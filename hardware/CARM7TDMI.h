@@ -87,7 +87,9 @@ class CARM7TDMI : public CARMJTAG {
     // Reads the debug status until all the bits are set; nothing once the reads are used up
     // or the port has failed.
     // In a player's file: clocks, then a check that the bits are set and clearInFile clear.
-    std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0);
+    // reads: how many status reads it took (none in a player's file).
+    std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0,
+                                               int* reads = nullptr);
     // Runs the instruction after the marked one at system speed and waits for the core.
     bool RunAtSystemSpeed();
     static constexpr int kWordsPerLoad = 8;
@@ -132,6 +134,4 @@ class CARM7TDMI : public CARMJTAG {
     int lastBreakpointBit_ = 0;
     Failure lastFailure_ = Failure::None;
     bool quickAccesses_ = true;
-    // The last wait's first status read already showed the bits.
-    bool firstReadAnswered_ = false;
 };
