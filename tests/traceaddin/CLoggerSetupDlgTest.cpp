@@ -482,8 +482,12 @@ class CLoggerSetupDlgTest : public QObject {
         Control<QLineEdit>("remoteName")->setText("elsewhere");
         Click(button.toUtf8().constData());
         QVERIFY(!dialog->isVisible());
-        // A command would arrive well within this wait.
-        WaitUntil([&] { return target.Commands().size() > 3; }, 300);
+        // OK's two commands may arrive apart; after Cancel, a command would arrive well within
+        // the short wait.
+        if (sends)
+            WaitUntil([&] { return target.Commands().size() >= 5; });
+        else
+            WaitUntil([&] { return target.Commands().size() > 3; }, 300);
         QCOMPARE(target.Commands().size(), sends ? 5u : 3u);
         QCOMPARE(dialog->Settings().remoteName,
                  sends ? std::string("elsewhere") : target.RemoteName());
