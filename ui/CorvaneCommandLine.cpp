@@ -399,7 +399,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     }
     HintingConsoleDialog dialog(std::move(options), driverChoice, talvixPort, out, err, in);
     int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
-    if (dialog.hint) {
+    // A wait that the signal ended is no fault of the cable or its server.
+    if (dialog.hint && InterruptSignals::Received() == 0) {
         std::fflush(out); // after the progress lines, where they share a terminal
         std::fprintf(err, "Hint: %s\n", dialog.hint->c_str());
     }

@@ -1,11 +1,17 @@
 #include "InterruptSignals.h"
 
+#include "PeerWait.h"
+
 namespace {
 
 volatile std::sig_atomic_t received = 0;
 
 void Catch(int signal) {
     received = signal;
+}
+
+bool SignalCaught() {
+    return received != 0;
 }
 
 } // namespace
@@ -23,9 +29,11 @@ InterruptSignals::InterruptSignals() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previousPipe_);
+    SetPeerWaitStopCheck(SignalCaught);
 }
 
 InterruptSignals::~InterruptSignals() {
+    SetPeerWaitStopCheck(nullptr);
     sigaction(SIGINT, &previousInterrupt_, nullptr);
     sigaction(SIGTERM, &previousTerminate_, nullptr);
     sigaction(SIGHUP, &previousHangUp_, nullptr);
