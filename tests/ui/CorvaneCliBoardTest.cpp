@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -274,6 +275,47 @@ TEST(CorvaneCliOnABoard, AReaderThatGoesAwayLeavesTheRunAndItsLog) {
         EXPECT_THAT(
             entry.path().filename().string(),
             testing::AnyOf("image.hex", "session.log", "stderr.txt", "flash.hex", "config"));
+}
+
+// The errno of an ordinary user's open of the device (0 when it opened): root is let past the
+// exclusive claim, so a child that is root opens as nobody.
+int UnprivilegedOpenError(const std::string& device) {
+    if (geteuid() == 0 && chmod(device.c_str(), 0666) != 0)
+        return errno;
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A second corvane-cli on the port of a run is refused, and its refusal leaves the run's claim
+// on the port: a third program still cannot open it.
+TEST(CorvaneCliOnABoard, ARefusedSecondRunLeavesTheFirstOneTheClaim) {
+    TempDir dir;
+    SimBoardProcess board(
+        {"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms", "5000"});
+    ASSERT_FALSE(board.PortPath().empty());
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+    const std::string type = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
+    CliProcess first(dir, {"--port", board.PortPath(), "--type", type, "--sequence",
+                           "Erase chip, program and verify", "--hex", image});
+    ASSERT_TRUE(first.WaitForOutput("Version 2.01\n")) << first.Output();
+    ASSERT_EQ(UnprivilegedOpenError(board.PortPath()), EBUSY);
+
+    EXPECT_EQ(CommandOutput("cd " SAMPLE_RESOURCES " && XDG_CONFIG_HOME=" + dir.File("config") +
+                            " " CORVANE_CLI_PATH " --port " + board.PortPath() + " --type '" +
+                            type + "' --sequence 'Erase chip, program and verify' --hex " + image +
+                            " 2>/dev/null; echo \"exit $?\""),
+              "ERROR - Serial port access.\nERROR : Initialization failed!!!\nOperation "
+              "failed\nexit 1\n");
+    EXPECT_EQ(UnprivilegedOpenError(board.PortPath()), EBUSY);
 }
 
 TEST(CorvaneCliOnABoard, ListsTheSerialPortsTheUserNamed) {
