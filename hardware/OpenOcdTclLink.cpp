@@ -83,11 +83,11 @@ bool OpenOcdTclLink::SendAll(const std::string& bytes) {
 // reply, so that a far end that drips bytes or never ends cannot hold the run or fill memory.
 std::optional<std::string> OpenOcdTclLink::ReadReply(std::size_t maxBytes,
                                                      std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    PeerExchange exchange(limit, PeerExchange::Clock::now() + limit);
     std::string reply;
     while (reply.empty() || reply.back() != kTerminator) {
         pollfd waiting{fd_, POLLIN, 0};
-        PeerWaitResult waited = WaitForPeer(waiting, deadline);
+        PeerWaitResult waited = exchange.Wait(waiting);
         if (waited == PeerWaitResult::Stopped)
             return Fail("");
         if (waited != PeerWaitResult::Ready && reply.empty())

@@ -21,14 +21,24 @@ bool PeerWaitStopRequested() {
     return check && check();
 }
 
-PeerWaitResult WaitForPeer(pollfd& entry, std::chrono::steady_clock::time_point deadline) {
-    using Clock = std::chrono::steady_clock;
+PeerExchange::PeerExchange(std::chrono::milliseconds waitLimit, Clock::time_point deadline)
+    : waitLimit_(waitLimit), deadline_(deadline) {}
+
+PeerWaitResult PeerExchange::Wait(pollfd& entry) {
+    Clock::time_point waitEnd = std::min(deadline_, Clock::now() + waitLimit_);
     for (;;) {
-        if (PeerWaitStopRequested())
+        Clock::time_point now = Clock::now();
+        if (!stopping_ && PeerWaitStopRequested()) {
+            stopping_ = true;
+            stopDeadline_ = now + kStopGrace;
+        }
+        if (stopping_ && now >= stopDeadline_)
             return PeerWaitResult::Stopped;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        Clock::time_point end = stopping_ ? std::min(waitEnd, stopDeadline_) : waitEnd;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
         if (left.count() <= 0)
-            return PeerWaitResult::TimedOut;
+            return stopping_ && end == stopDeadline_ ? PeerWaitResult::Stopped
+                                                     : PeerWaitResult::TimedOut;
         int ready = poll(&entry, 1, static_cast<int>(std::min(left, kSlice).count()));
         if (ready > 0)
             return PeerWaitResult::Ready;

@@ -101,14 +101,14 @@ bool RemoteBitbangPortDriver::Transfer(const std::string& wire, std::string& rep
     std::size_t expected = static_cast<std::size_t>(std::count(wire.begin(), wire.end(), 'R'));
     std::size_t sent = 0;
     replies.clear();
+    PeerExchange exchange(replyTimeout_);
     while (sent < wire.size() || replies.size() < expected) {
         pollfd waiting{fd_, 0, 0};
         if (sent < wire.size())
             waiting.events |= POLLOUT;
         if (replies.size() < expected)
             waiting.events |= POLLIN;
-        PeerWaitResult waited =
-            WaitForPeer(waiting, std::chrono::steady_clock::now() + replyTimeout_);
+        PeerWaitResult waited = exchange.Wait(waiting);
         if (waited == PeerWaitResult::Stopped)
             return Fail("");
         if (waited == PeerWaitResult::TimedOut)

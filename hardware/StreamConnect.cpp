@@ -50,7 +50,9 @@ int ConnectTcpSocket(int fd, const sockaddr* address, socklen_t length,
     if (errno != EINPROGRESS)
         return errno;
     pollfd entry{fd, POLLOUT, 0};
-    PeerWaitResult result = WaitForPeer(entry, deadline);
+    PeerWaitResult result =
+        PeerExchange(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()))
+            .Wait(entry);
     if (result != PeerWaitResult::Ready)
         return ErrorOf(result);
     int failure = 0;
