@@ -75,10 +75,12 @@ void MisbehavingPeer::Answer(int client) {
     if (!WaitForRequest(client))
         return;
     switch (kind_) {
-    case Kind::Flood:
-        while (send(client, std::string(65536, 'x').data(), 65536, MSG_NOSIGNAL) > 0) {
+    case Kind::Flood: {
+        const std::string chunk(65536, 'x');
+        while (send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
         }
         return;
+    }
     case Kind::Drip:
         while (send(client, ".", 1, MSG_NOSIGNAL) == 1 && Pause(1000)) {
         }
