@@ -5,18 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A symlink is followed, so that the file it names is replaced and the link kept.
-std::string ResolveTarget(const std::string& path) {
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+// As many links in a row as the system itself follows.
+constexpr int kMaxLinks = 40;
+
+// The file that path names once the symbolic links at its end are followed, so that the file
+// a link names is replaced and the link kept: a link that names nothing yet names the new
+// file. Nothing in a loop is ever written, nor a link replaced by a file: ELOOP for a loop.
+int ResolveTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat entry {};
+        if (lstat(target.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+            return 0;
+        if (links == kMaxLinks)
+            return ELOOP;
+        char named[PATH_MAX];
+        ssize_t length = readlink(target.c_str(), named, sizeof named - 1);
+        if (length < 0)
+            return errno;
+        std::filesystem::path next(std::string(named, static_cast<std::size_t>(length)));
+        target = next.is_absolute() ? next.string()
+                                    : (std::filesystem::path(target).parent_path() / next).string();
+    }
 }
 
 unsigned DefaultMode() {
@@ -44,7 +60,8 @@ bool SafeFileWriter::Open(const std::string& path) {
     error_ = 0;
     if (path.empty())
         return Fail(ENOENT);
-    target_ = ResolveTarget(path);
+    if (int error = ResolveTarget(path, target_); error != 0)
+        return Fail(error);
 
     struct stat existing {};
     bool exists = stat(target_.c_str(), &existing) == 0;

@@ -7,7 +7,9 @@
 // Writes a file so that an existing one is never lost when the write fails: a regular file
 // (or a new one) is written to a temporary file beside it and renamed over it on Commit,
 // keeping the old file's permissions. What is not a regular file (a pipe, a device,
-// /dev/stdout) is written directly. A write error makes Commit fail.
+// /dev/stdout) is written directly. A symbolic link is followed to the file it names (made
+// new where the link names nothing yet) and stays a link; a loop of links fails with ELOOP.
+// A write error makes Commit fail.
 class SafeFileWriter {
   public:
     SafeFileWriter() = default;

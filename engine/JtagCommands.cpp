@@ -27,6 +27,13 @@ constexpr std::uint32_t kReadBackValue = 0x00A1;
 // A read of up to 255 bytes from any byte address spans at most this many words.
 constexpr std::size_t kMaxReadWords = (255 + 3 + 3) / 4;
 
+// The line, and what the port's far end did instead of answering when the port knows it.
+void ReportPortAccessFailure(const JtagScanPort& port) {
+    Bridge().AddMessage("ERROR - Parallel port access.");
+    if (std::string detail = port.FailureDetail(); !detail.empty())
+        Bridge().AddDetail(detail);
+}
+
 } // namespace
 
 // An open that fails after the port was had releases it again, so that the next operation or
@@ -43,7 +50,7 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
     if (opened == -2)
         Bridge().AddMessage("ERROR - Cable not detected.");
     else if (opened == -1)
-        Bridge().AddMessage("ERROR - Parallel port access.");
+        ReportPortAccessFailure(*jtag);
     if (opened != 1) {
         if (opened != -1)
             jtag->Stop();
@@ -86,7 +93,7 @@ bool CFlashProgrammerHciInterface::JtagAccessHeld() {
     jtag->Flush();
     if (!jtag->Failed())
         return true;
-    Bridge().AddMessage("ERROR - Parallel port access.");
+    ReportPortAccessFailure(*jtag);
     return false;
 }
 

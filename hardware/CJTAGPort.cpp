@@ -33,7 +33,15 @@ int CJTAGPort::Open(int index) {
     resolved_ = true;
     if (signals_.detectOut.portRegister == PortRegister::None)
         return 1;
-    return DetectCable() ? 1 : -2;
+    if (DetectCable())
+        return 1;
+    // A loop-back test whose reads failed (a server that accepts and never answers) says
+    // nothing of the cable: the port itself was not had.
+    if (portAccess_.Failed()) {
+        portAccess_.Close();
+        return -1;
+    }
+    return -2;
 }
 
 int CJTAGPort::Start() {
@@ -56,6 +64,10 @@ void CJTAGPort::Flush() {
 
 bool CJTAGPort::Failed() const {
     return portAccess_.Failed();
+}
+
+std::string CJTAGPort::FailureDetail() const {
+    return portAccess_.FailureDetail();
 }
 
 void CJTAGPort::WriteShadow(PortRegister which) {

@@ -22,7 +22,8 @@ class CJTAGPort : public JtagScanPort {
     // The cable the next Open uses; the default cable until then.
     void SetCable(const JtagCable& cable) { cable_ = &cable; }
 
-    // 1 ready, -1 no access to the parallel port, -2 no cable detected, 0 the cable
+    // 1 ready, -1 no access to the parallel port (or its driver failed during the loop-back
+    // test, and the port is released), -2 no cable detected, 0 the cable
     // description is not valid. The port stays open after -2. A cable without a loop-back
     // wire cannot be detected and is taken as there.
     int Open(int index) override;
@@ -49,6 +50,7 @@ class CJTAGPort : public JtagScanPort {
 
     void Flush() override;
     bool Failed() const override;
+    std::string FailureDetail() const override;
     const CableSignals& Signals() const { return signals_; }
 
   private:

@@ -28,14 +28,19 @@ std::string ResolvedPath(const std::string& name) {
 
 // TIOCEXCL keeps out every later opener except root, which the advisory lock also keeps out
 // as far as it cooperates. Neither applies to what is no terminal; Configure reports that.
-// The flag belongs to the device, not to this descriptor: when the lock shows that another
-// program has the port, the flag is cleared again, or that program could not open it either.
+// The flag belongs to the device, not to this descriptor. When the lock shows that another
+// program has the port, a flag set here is cleared again, or that program could not open it
+// either; a flag that was set already is that program's claim and stays, or a third program
+// could open the port in the middle of its run.
 bool ClaimExclusively(int fd) {
+    int claimed = 0;
+    bool claimedBefore = ioctl(fd, TIOCGEXCL, &claimed) == 0 && claimed != 0;
     if (ioctl(fd, TIOCEXCL) != 0)
         return true;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true;
-    ioctl(fd, TIOCNXCL);
+    if (!claimedBefore)
+        ioctl(fd, TIOCNXCL);
     return false;
 }
 

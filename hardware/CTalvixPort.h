@@ -47,6 +47,7 @@ class CTalvixPort {
     bool IsOpen() const { return cookie_ != 0; }
     // True when the last Open was refused because another driver or program holds the port.
     bool PortBusy() const { return driver_ && driver_->PortBusy(); }
+    std::string FailureDetail() const { return driver_ ? driver_->FailureDetail() : ""; }
     // The driver's scan port when it drives the TAP itself instead of pins, else null.
     JtagScanPort* ScanLevelPort() { return driver_ ? driver_->ScanLevelPort() : nullptr; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A JTAG test access port at the level of whole scans: what the debug logic of a core needs
 // from whatever drives the TAP (a cable bit-banged on a parallel port, an adapter behind
@@ -49,4 +50,7 @@ class JtagScanPort {
     // True once the port lost its link (a failed request, a closed connection): what was read
     // since reads as 0, and what was sent went nowhere.
     virtual bool Failed() const = 0;
+    // What the far end did when the open or the link failed (a server that did not answer, a
+    // peer that is not the one expected), for the user; empty when nothing more is known.
+    virtual std::string FailureDetail() const { return {}; }
 };

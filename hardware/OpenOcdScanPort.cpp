@@ -80,14 +80,32 @@ int OpenOcdScanPort::Open(int) {
     queue_.clear();
     groupOpen_ = false;
     sent_ = TapContext{};
+    failureDetail_.clear();
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-svf-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || !link_.Connect(address_))
+    if (!mkdtemp(pattern.data()))
         return -1;
     folder_ = pattern;
-    std::optional<std::string> names = link_.Request("jtag names");
-    std::istringstream words(names.value_or(""));
+    if (!link_.Connect(address_)) {
+        NoteLinkFailure("cannot reach OpenOCD's Tcl server at " + address_);
+        return -1;
+    }
+    std::optional<std::string> names =
+        link_.Request("jtag names", OpenOcdTclLink::kMaxReplyBytes, kProbeTimeout);
+    if (!names) {
+        NoteLinkFailure("what answers at " + address_ + " is not OpenOCD's Tcl server");
+        return -1;
+    }
+    std::istringstream words(*names);
     words >> tap_;
+    if (tap_.empty())
+        failureDetail_ = "OpenOCD at " + address_ + " declares no JTAG tap";
     return tap_.empty() ? -1 : 1;
+}
+
+// A stop that was asked for needs no words.
+void OpenOcdScanPort::NoteLinkFailure(const std::string& what) {
+    if (!link_.FailureText().empty())
+        failureDetail_ = what + ": " + link_.FailureText();
 }
 
 int OpenOcdScanPort::Start() {
@@ -186,7 +204,11 @@ void OpenOcdScanPort::Send() {
     std::optional<std::string> reply;
     if (path)
         reply = link_.Request("set _rc [catch {capture {svf {" + *path +
-                              "} -ignore_error -quiet}} _r]; format {%d %s} $_rc $_r");
+                                  "} -ignore_error -quiet}} _r]; format {%d %s} $_rc $_r",
+                              OpenOcdTclLink::kMaxReplyBytes +
+                                  batch.answerLines.size() * kReplyBytesPerAnswer);
+    if (path && !reply)
+        NoteLinkFailure("OpenOCD's Tcl server at " + address_);
     failed_ = !reply || !Deliver(*reply, scans, batch.answerLines);
     for (const Scan& scan : scans)
         Advance(scan, sent_);

@@ -3,6 +3,7 @@
 #include "JtagScanPort.h"
 #include "OpenOcdTclLink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,8 @@ class OpenOcdScanPort : public JtagScanPort {
     ~OpenOcdScanPort() override;
 
     // 1, or -1 when no OpenOCD answers at the address or it declares no TAP. The index is not
-    // used: OpenOCD's configuration names the adapter.
+    // used: OpenOCD's configuration names the adapter. What answers instead of OpenOCD must
+    // answer its first request within kProbeTimeout, which OpenOCD does at once.
     int Open(int index) override;
     int Start() override;
     int Stop() override;
@@ -41,6 +43,11 @@ class OpenOcdScanPort : public JtagScanPort {
     void Flush() override;
     bool Failed() const override { return failed_; }
     bool RoundTripsAreCostly() const override { return true; }
+    std::string FailureDetail() const override { return failureDetail_; }
+
+    static constexpr std::chrono::milliseconds kProbeTimeout{5000};
+    // The player's log holds at most a line for each answering scan.
+    static constexpr std::size_t kReplyBytesPerAnswer = 4096;
 
   private:
     enum class Kind { Ir, Dr, Idle };
@@ -73,6 +80,7 @@ class OpenOcdScanPort : public JtagScanPort {
     bool Deliver(const std::string& reply, const std::vector<Scan>& scans,
                  const std::vector<int>& answerLines);
     void RemoveFolder();
+    void NoteLinkFailure(const std::string& what);
 
     std::string address_;
     OpenOcdTclLink link_;
@@ -82,4 +90,5 @@ class OpenOcdScanPort : public JtagScanPort {
     TapContext sent_;
     bool groupOpen_ = false;
     bool failed_ = false;
+    std::string failureDetail_;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 class JtagScanPort;
 
@@ -41,6 +42,9 @@ class PortDriver {
     // True when the last MapPorts was refused because another driver or program holds the
     // port.
     virtual bool PortBusy() const { return false; }
+    // What the far end did when the last request failed (a server that did not answer), for
+    // the user; empty when nothing more is known.
+    virtual std::string FailureDetail() const { return {}; }
 
     // A driver that reaches the TAP at the level of whole scans (an adapter behind OpenOCD)
     // has no pins to offer: its scan port takes the place of the cable.

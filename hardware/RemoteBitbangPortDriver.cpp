@@ -1,5 +1,7 @@
 #include "RemoteBitbangPortDriver.h"
 
+#include "PeerFailureText.h"
+#include "PeerWait.h"
 #include "StreamConnect.h"
 
 #include <poll.h>
@@ -35,8 +37,13 @@ RemoteBitbangPortDriver::~RemoteBitbangPortDriver() {
 
 std::uint32_t RemoteBitbangPortDriver::MapPorts(std::uint32_t, std::uint32_t, std::uint32_t) {
     Disconnect();
-    fd_ = ConnectStream(address_);
+    failureDetail_.clear();
+    int error = 0;
+    fd_ = ConnectStream(address_, kConnectTimeout, &error);
     lastPins_ = 0;
+    if (fd_ < 0 && error != EINTR)
+        failureDetail_ = "cannot connect to the remote_bitbang server at " + address_ + ": " +
+                         ConnectFailureText(error, kConnectTimeout);
     return fd_ >= 0 ? kCookie : 0;
 }
 
@@ -82,39 +89,53 @@ bool RemoteBitbangPortDriver::Exchange(const std::string& wire, std::string& rep
     return false;
 }
 
+// What the server did, for the user; false, for returning. A stop that was asked for needs no
+// words.
+bool RemoteBitbangPortDriver::Fail(const std::string& what) {
+    if (!what.empty())
+        failureDetail_ = "the remote_bitbang server at " + address_ + " " + what;
+    return false;
+}
+
 bool RemoteBitbangPortDriver::Transfer(const std::string& wire, std::string& replies) {
     std::size_t expected = static_cast<std::size_t>(std::count(wire.begin(), wire.end(), 'R'));
     std::size_t sent = 0;
     replies.clear();
+    PeerExchange exchange(replyTimeout_);
     while (sent < wire.size() || replies.size() < expected) {
         pollfd waiting{fd_, 0, 0};
         if (sent < wire.size())
             waiting.events |= POLLOUT;
         if (replies.size() < expected)
             waiting.events |= POLLIN;
-        int ready = poll(&waiting, 1, static_cast<int>(replyTimeout_.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (waiting.revents & (POLLERR | POLLNVAL)))
-            return false;
+        PeerWaitResult waited = exchange.Wait(waiting);
+        if (waited == PeerWaitResult::Stopped)
+            return Fail("");
+        if (waited == PeerWaitResult::TimedOut)
+            return Fail(std::string(sent < wire.size() ? "took no request" : "did not answer") +
+                        " within " + SecondsText(replyTimeout_));
+        if (waited != PeerWaitResult::Ready || (waiting.revents & (POLLERR | POLLNVAL)))
+            return Fail("lost the connection");
         if (waiting.revents & POLLIN) {
             char buffer[4096];
             ssize_t got = recv(fd_, buffer, std::min(sizeof(buffer), expected - replies.size()), 0);
             if (got <= 0)
-                return false;
+                return Fail("closed the connection");
             replies.append(buffer, static_cast<std::size_t>(got));
         } else if (waiting.revents & POLLHUP) {
-            return false;
+            return Fail("closed the connection");
         }
         if (waiting.revents & POLLOUT) {
             ssize_t put = send(fd_, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
             if (put < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
+                return Fail("lost the connection");
             if (put > 0)
                 sent += static_cast<std::size_t>(put);
         }
     }
-    return std::all_of(replies.begin(), replies.end(), [](char c) { return c == '0' || c == '1'; });
+    if (std::all_of(replies.begin(), replies.end(), [](char c) { return c == '0' || c == '1'; }))
+        return true;
+    return Fail("answered " + QuotedBytes(replies) + ", which are no TDO bits");
 }
 
 std::optional<std::uint8_t> RemoteBitbangPortDriver::ReadPort(std::uint32_t, std::uint32_t index) {

@@ -12,7 +12,7 @@
 // Any exchange that fails (a far end that stalls past the reply time-out, a short send, a bad
 // reply) ends the connection: the far end's TAP state is then unknown, and bytes sent again or
 // late replies matched to later reads would drive it blind. Every later request fails until
-// the next MapPorts.
+// the next MapPorts. Every wait ends soon after a stop is requested (PeerWait.h).
 class RemoteBitbangPortDriver : public PortDriver {
   public:
     explicit RemoteBitbangPortDriver(std::string address,
@@ -26,6 +26,7 @@ class RemoteBitbangPortDriver : public PortDriver {
     bool WritePortBlock(std::uint32_t cookie, std::uint32_t index,
                         std::span<const std::uint8_t> bytes) override;
     bool CanReadInBlock() const override { return true; }
+    std::string FailureDetail() const override { return failureDetail_; }
     bool WritePortBlockReading(std::uint32_t cookie, std::uint32_t index,
                                std::span<const std::uint8_t> bytes,
                                std::span<const BlockRead> reads) override;
@@ -40,10 +41,12 @@ class RemoteBitbangPortDriver : public PortDriver {
     bool Exchange(const std::string& wire, std::string& replies);
     bool Transfer(const std::string& wire, std::string& replies);
     void Disconnect();
+    bool Fail(const std::string& what);
 
     std::string address_;
     std::chrono::milliseconds replyTimeout_;
     int fd_ = -1;
+    std::string failureDetail_;
     char lastPins_ = 0;
     std::uint8_t data_ = 0;
     std::uint8_t control_ = 0;

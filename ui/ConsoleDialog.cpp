@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -52,7 +54,7 @@ bool ConsoleDialog::GetParameters(OperationParameters& parameters) {
 
 void ConsoleDialog::ClearMessages() {
     if (options_.liveOutput && pending_)
-        std::fputs("\r\033[K", out_);
+        WriteOut("\r\033[K");
     pending_.reset();
     SetProgress(0);
 }
@@ -75,10 +77,7 @@ void ConsoleDialog::ReplaceLastMessage(const std::string& text) {
 void ConsoleDialog::PrintLastLine() {
     if (!pending_)
         return;
-    if (options_.liveOutput)
-        std::fputs("\r\033[K", out_);
-    std::fprintf(out_, "%s\n", pending_->c_str());
-    std::fflush(out_);
+    WriteOut((options_.liveOutput ? "\r\033[K" : "") + *pending_ + "\n");
     pending_.reset();
 }
 
@@ -107,8 +106,24 @@ void ConsoleDialog::DrawLastLine() {
         line += "  [" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " +
                 std::to_string(percent) + "%";
     }
-    std::fprintf(out_, "\r\033[K%s", line.c_str());
-    std::fflush(out_);
+    WriteOut("\r\033[K" + line);
+}
+
+// A reader that went away (the end of a pipe closed, the terminal hung up) fails the writes:
+// the operation goes on without its progress lines, and standard error says so once.
+void ConsoleDialog::WriteOut(const std::string& text) {
+    if (outputLost_)
+        return;
+    errno = 0;
+    std::fputs(text.c_str(), out_);
+    if (std::fflush(out_) == 0 && !std::ferror(out_))
+        return;
+    outputLost_ = true;
+    std::fprintf(err_,
+                 "corvane-cli: cannot write the progress lines to standard output (%s); the "
+                 "operation goes on without them\n",
+                 std::strerror(errno != 0 ? errno : EIO));
+    std::fflush(err_);
 }
 
 void ConsoleDialog::SetProgress(int percent) {
@@ -146,8 +161,7 @@ MessageButton ConsoleDialog::ShowMessage(const std::string& text, const std::str
 MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const std::string&,
                                                  MessageKind kind, const std::string& detail) {
     if (options_.liveOutput && pending_)
-        std::fputs("\r\033[K", out_);
-    std::fflush(out_);
+        WriteOut("\r\033[K");
     std::fprintf(err_, "%s: %s\n", KindName(kind), text.c_str());
     if (!detail.empty())
         std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
@@ -170,8 +184,7 @@ MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const 
 
 void ConsoleDialog::AddDetail(const std::string& detail) {
     if (options_.liveOutput && pending_)
-        std::fputs("\r\033[K", out_);
-    std::fflush(out_);
+        WriteOut("\r\033[K");
     std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
     std::fflush(err_);
     DrawLastLine();

@@ -46,6 +46,7 @@ class ConsoleDialog : public EngineDialog {
 
   private:
     void DrawLastLine();
+    void WriteOut(const std::string& text);
     int Columns() const;
     void PrintLastLine();
     std::string ReadAnswer();
@@ -58,4 +59,5 @@ class ConsoleDialog : public EngineDialog {
     std::string lastLine_;
     int progress_ = 0;
     bool scriptFileAsked_ = false;
+    bool outputLost_ = false;
 };

@@ -70,11 +70,12 @@ constexpr const char* kDescription =
     "(Parallel Cable III style: TDI pin 2, TCK 3, TMS 4, TDO 13, pin 6 high). Cables without\n"
     "the loop-back wire cannot be detected.\n"
     "\n"
-    "Ctrl-C (SIGINT) or SIGTERM stops the operation at its next safe point; the flash may\n"
-    "then be partly written.\n"
+    "Ctrl-C (SIGINT), SIGTERM or SIGHUP (the terminal closed) stops the operation at its next\n"
+    "safe point; the flash may then be partly written. A reader of standard output that goes\n"
+    "away (| head) does not stop it: the progress lines are dropped from then on.\n"
     "\n"
     "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
-    "arguments, 130 or 143 when SIGINT or SIGTERM stopped it.";
+    "arguments, 130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stopped it.";
 
 struct Choice {
     std::optional<ConsoleDialog::Options> options;
@@ -398,7 +399,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     }
     HintingConsoleDialog dialog(std::move(options), driverChoice, talvixPort, out, err, in);
     int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
-    if (dialog.hint) {
+    // A wait that the signal ended is no fault of the cable or its server.
+    if (dialog.hint && InterruptSignals::Received() == 0) {
         std::fflush(out); // after the progress lines, where they share a terminal
         std::fprintf(err, "Hint: %s\n", dialog.hint->c_str());
     }
@@ -418,7 +420,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         std::fprintf(err,
                      "corvane-cli: interrupted by %s: the operation was stopped, and the flash "
                      "may be partly written\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+                     InterruptSignals::Name(signal));
         return 128 + signal;
     }
     return status;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -123,7 +124,8 @@ class CliProcess {
   public:
     CliProcess(const TempDir& dir, const std::vector<std::string>& arguments) {
         int out[2];
-        if (pipe(out) != 0)
+        // Only this process reads: when it stops, the program's writes fail.
+        if (pipe2(out, O_CLOEXEC) != 0)
             return;
         std::string errPath = dir.File("stderr.txt");
         std::string configHome = dir.File("config");
@@ -169,7 +171,7 @@ class CliProcess {
     // normally within 20 seconds.
     int Wait() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ReadSome(deadline)) {
+        while (out_ >= 0 && ReadSome(deadline)) {
         }
         int status = 0;
         if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status))
@@ -178,6 +180,11 @@ class CliProcess {
     }
     pid_t Pid() const { return pid_; }
     const std::string& Output() const { return output_; }
+    // The reader goes away, as head does after its lines.
+    void CloseOutput() {
+        close(out_);
+        out_ = -1;
+    }
 
   private:
     bool ReadSome(std::chrono::steady_clock::time_point deadline) {
@@ -200,14 +207,16 @@ class CliProcess {
 };
 
 // A signal mid-programming stops the operation at the next block: the port is closed, the HCI
-// log is kept under its name, and the exit status tells which signal it was.
+// log is kept under its name, and the exit status tells which signal it was. A hang-up (the
+// terminal closed) is such a stop too.
 TEST(CorvaneCliOnABoard, ASignalStopsTheOperationAndKeepsTheLog) {
     struct Case {
         int signal;
         const char* name;
         int status;
     };
-    for (Case c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143}}) {
+    for (Case c : {Case{SIGINT, "SIGINT", 130}, Case{SIGTERM, "SIGTERM", 143},
+                   Case{SIGHUP, "SIGHUP", 129}}) {
         TempDir dir;
         SimBoardProcess board(
             {"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms", "300", "--pace"});
@@ -234,6 +243,79 @@ TEST(CorvaneCliOnABoard, ASignalStopsTheOperationAndKeepsTheLog) {
             EXPECT_THAT(entry.path().filename().string(),
                         testing::AnyOf("image.hex", "session.log", "stderr.txt", "config"));
     }
+}
+
+// A reader that stops after the first line (| head -1) neither kills the run nor loses the
+// log: the board is programmed all the same, and standard error tells why the lines stopped.
+TEST(CorvaneCliOnABoard, AReaderThatGoesAwayLeavesTheRunAndItsLog) {
+    TempDir dir;
+    SimBoardProcess board({"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms",
+                           "300", "--dump", dir.File("flash.hex")});
+    ASSERT_FALSE(board.PortPath().empty());
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+    std::string log = dir.File("session.log");
+    CliProcess cli(dir, {"--port", board.PortPath(), "--type",
+                         "16-bit NOR flash, 1 MB (16 sectors of 64 KB)", "--sequence",
+                         "Erase chip, program and verify", "--hex", image, "--hci-log", log});
+    ASSERT_TRUE(cli.WaitForOutput("\n")) << cli.Output();
+    cli.CloseOutput();
+    EXPECT_EQ(cli.Wait(), 0);
+    EXPECT_THAT(ReadWholeFile(dir.File("stderr.txt")),
+                HasSubstr("corvane-cli: cannot write the progress lines to standard output "
+                          "(Broken pipe); the operation goes on without them\n"));
+    std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+    EXPECT_GT(logged.size(), 10u);
+    board.Stop();
+    EXPECT_EQ(CommandOutput("srec_cat " + dir.File("flash.hex") +
+                            " -intel -crop 0 0x1000 -o - -intel | srec_cmp - -intel " + image +
+                            " -intel && echo same"),
+              "same\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_THAT(
+            entry.path().filename().string(),
+            testing::AnyOf("image.hex", "session.log", "stderr.txt", "flash.hex", "config"));
+}
+
+// The errno of an ordinary user's open of the device (0 when it opened): root is let past the
+// exclusive claim, so a child that is root opens as nobody.
+int UnprivilegedOpenError(const std::string& device) {
+    if (geteuid() == 0 && chmod(device.c_str(), 0666) != 0)
+        return errno;
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A second corvane-cli on the port of a run is refused, and its refusal leaves the run's claim
+// on the port: a third program still cannot open it.
+TEST(CorvaneCliOnABoard, ARefusedSecondRunLeavesTheFirstOneTheClaim) {
+    TempDir dir;
+    SimBoardProcess board(
+        {"--family", "4", "--major", "2", "--minor", "1", "--erase-time-ms", "5000"});
+    ASSERT_FALSE(board.PortPath().empty());
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+    const std::string type = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
+    CliProcess first(dir, {"--port", board.PortPath(), "--type", type, "--sequence",
+                           "Erase chip, program and verify", "--hex", image});
+    ASSERT_TRUE(first.WaitForOutput("Version 2.01\n")) << first.Output();
+    ASSERT_EQ(UnprivilegedOpenError(board.PortPath()), EBUSY);
+
+    EXPECT_EQ(CommandOutput("cd " SAMPLE_RESOURCES " && XDG_CONFIG_HOME=" + dir.File("config") +
+                            " " CORVANE_CLI_PATH " --port " + board.PortPath() + " --type '" +
+                            type + "' --sequence 'Erase chip, program and verify' --hex " + image +
+                            " 2>/dev/null; echo \"exit $?\""),
+              "ERROR - Serial port access.\nERROR : Initialization failed!!!\nOperation "
+              "failed\nexit 1\n");
+    EXPECT_EQ(UnprivilegedOpenError(board.PortPath()), EBUSY);
 }
 
 TEST(CorvaneCliOnABoard, ListsTheSerialPortsTheUserNamed) {

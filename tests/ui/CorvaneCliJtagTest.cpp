@@ -176,8 +176,11 @@ TEST_F(CorvaneCliJtagTest, TheOptionOverridesTheEnvironmentWhichOverridesTheSett
         } else {
             EXPECT_EQ(output, "ERROR - Parallel port access.\nERROR : Initialization failed!!!\n"
                               "Operation failed\nexit 1\n");
-            EXPECT_EQ(Errors(), "Hint: check that a remote_bitbang server (corvane-sim-target, "
-                                "for one) listens at " +
+            EXPECT_EQ(Errors(), "corvane-cli: cannot connect to the remote_bitbang server at " +
+                                    dir.File("nobody.sock") +
+                                    ": No such file or directory\n"
+                                    "Hint: check that a remote_bitbang server (corvane-sim-target, "
+                                    "for one) listens at " +
                                     dir.File("nobody.sock") +
                                     ", or that the connection to it was not lost\n");
         }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -236,6 +237,56 @@ TEST_F(CorvaneCli, FilesThatCannotBeUsedAreNamedWithTheirReason) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: Failed writing file\ncorvane-cli: cannot write " +
                               dir.File("no/such/folder/log") + ": No such file or directory\n");
+}
+
+// An output file named by a symbolic link: the file the link names is written (made new when
+// it does not exist yet), a loop or a link into a missing folder is refused with the name the
+// user gave, and the link always stays a link.
+TEST_F(CorvaneCli, OutputFilesThatAreSymbolicLinksKeepTheirLinks) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link -> what it names
+        std::string written;                                    // empty when refused
+        std::string error = "";
+    };
+    fs::create_directory(dir.File("elsewhere"));
+    for (const Case& c :
+         {Case{
+              "to a file not there yet", {{"out", "elsewhere/script.txt"}}, "elsewhere/script.txt"},
+          Case{"through a chain of links",
+               {{"out", "hop"}, {"hop", dir.File("elsewhere/chained.txt")}},
+               "elsewhere/chained.txt"},
+          Case{"in a loop",
+               {{"out", "back"}, {"back", "out"}},
+               "",
+               ": Too many levels of symbolic links\n"},
+          Case{"into a missing folder",
+               {{"out", "no/such/folder/script.txt"}},
+               "",
+               ": No such file or directory\n"}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, named] : c.links) {
+            fs::remove(dir.File(link));
+            fs::create_symlink(named, dir.File(link));
+        }
+        WriteWholeFile(dir.File("x.hex"), ":0400000001020304F2\n:00000001FF\n");
+        std::vector<std::string> arguments = Sequence("Load into RAM");
+        arguments.insert(arguments.end(), {"--port", "script", "--hex", dir.File("x.hex"),
+                                           "--script-out", dir.File("out")});
+        CliResult result = Cli(arguments);
+        for (const auto& [link, named] : c.links)
+            EXPECT_TRUE(fs::is_symlink(dir.File(link))) << link;
+        if (c.written.empty()) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.err,
+                        HasSubstr("corvane-cli: cannot write " + dir.File("out") + c.error));
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_THAT(ReadWholeFile(dir.File(c.written)),
+                        HasSubstr("Send_HCI_VS_Write_Memory_Block"));
+        }
+    }
 }
 
 TEST_F(CorvaneCli, AFailedOperationExitsWithOne) {
