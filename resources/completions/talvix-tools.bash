@@ -10,18 +10,61 @@ _talvix_options() {
 }
 
 # The placeholder an option takes in the --help text (FILE, PATH, N ...); empty for a switch.
+# The option is compared as text, so a previous word of any shape is harmless here.
 _talvix_option_value() {
-    "$1" --help 2>/dev/null | sed -n "s/^  \(-[A-Za-z], \)\{0,1\}$2 <\([^>]*\)>.*/\2/p" | head -n 1
+    "$1" --help 2>/dev/null | awk -v option="$2" '/^  -/ {
+        for (i = 1; i < NF; i++) {
+            word = $i
+            sub(/,$/, "", word)
+            if (word == option && $(i + 1) ~ /^<.*>$/) {
+                value = $(i + 1)
+                gsub(/[<>]/, "", value)
+                print value
+                exit
+            }
+        }
+    }'
 }
 
-# Offers the lines of standard input (not a pipe: the offers must reach this shell) that start with the word being completed, each one
-# word however many blanks it holds.
+# A word as typed with the shell's quoting taken away (backslashes, single and double quotes),
+# without evaluating it: a $(...) on the command line stays text and is never run.
+_talvix_dequote() {
+    local word=$1 text="" quote="" c i
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $c == "'" ]] && quote="" || text+=$c
+        elif [[ $c == '\' ]]; then
+            local next=${word:i+1:1}
+            if [[ $quote == '"' && $next != [\$\`\"\\] ]]; then
+                text+=$c
+            else
+                text+=$next
+                ((i++))
+            fi
+        elif [[ $c == '"' ]]; then
+            [[ $quote == '"' ]] && quote="" || quote='"'
+        elif [[ $c == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            text+=$c
+        fi
+    done
+    printf '%s' "$text"
+}
+
+# Offers the lines of standard input (not a pipe: the offers must reach this shell) that start
+# with the word being completed, each one word however many blanks it holds. Readline quotes
+# what it inserts, as it does for file names, so that a name goes in whole whether the word was
+# begun bare, after a quote or half escaped.
 _talvix_reply_lines() {
-    local typed=${cur#[\"\']} line
+    local typed line
+    typed=$(_talvix_dequote "$cur")
     COMPREPLY=()
     while IFS= read -r line; do
-        [[ -n $line && $line == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$line")")
+        [[ -n $line && $line == "$typed"* ]] && COMPREPLY+=("$line")
     done
+    compopt -o filenames 2>/dev/null
 }
 
 # The value given to an option earlier on the command line, quotes removed.
@@ -29,7 +72,7 @@ _talvix_given() {
     local i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} == "$1" ]]; then
-            eval "printf '%s' ${words[i + 1]}" 2>/dev/null
+            _talvix_dequote "${words[i + 1]}"
             return
         fi
     done
@@ -68,15 +111,19 @@ _corvane_cli() {
                 sub(/^    /, ""); sub(/  \(.*\)$/, ""); print }')
         ;;
     --port)
-        _talvix_reply_lines < <(
+        # Device paths hold no blanks; a colon in them is no word break here.
+        COMPREPLY=($(compgen -W "$(
             "$program" --list-ports 2>/dev/null | cut -f 1
             printf '%s\n' script jtag:1 jtag:2 jtag:3
             _talvix_options "$program" | grep -qx -- --svf-out && echo svf
-        )
+        )" -- "$cur"))
         __ltrim_colon_completions "$cur"
         ;;
     --jtag-driver)
         _talvix_reply_lines < <(printf '%s\n' ppdev direct "remote_bitbang " "openocd ")
+        ;;
+    --jtag-cable)
+        _talvix_reply_lines < <(printf '%s\n' default wiggler dlc5)
         ;;
     *) _talvix_files_or_options "$program" ;;
     esac

@@ -2,6 +2,7 @@
 #include "CFlashProgrammerCoreThread.h"
 #include "EngineFixture.h"
 
+#include <atomic>
 #include <future>
 
 namespace {
@@ -11,7 +12,7 @@ TEST_F(EngineTest, EachSignalRunsOneOperationOnTheWorkerThread) {
     AutoResetEvent go;
     CFlashProgrammerCoreThread worker(go, [this] { return dir.Path().string(); });
     std::promise<std::thread::id> ran;
-    int operations = 0;
+    std::atomic<int> operations = 0;
     worker.OnOperationDone([&] {
         if (++operations == 2)
             ran.set_value(std::this_thread::get_id());

@@ -92,6 +92,15 @@ bool LoopbackServer::ClientClosed() {
     return false;
 }
 
+void LoopbackServer::CloseClientOrderly() {
+    char buffer[4096];
+    while (client_ >= 0 && recv(client_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    if (client_ >= 0)
+        shutdown(client_, SHUT_WR);
+    CloseClient();
+}
+
 void LoopbackServer::CloseClient() {
     if (client_ >= 0)
         close(client_);

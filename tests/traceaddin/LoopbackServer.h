@@ -23,7 +23,10 @@ class LoopbackServer {
     std::string Received(std::size_t count);
     // True when the client closed its end within a few seconds.
     bool ClientClosed();
+    // Closes at once: with bytes of the client still unread, the client sees a reset.
     void CloseClient();
+    // Reads what the client sent, then closes: the client sees an orderly end of stream.
+    void CloseClientOrderly();
     void StopListening();
 
   private:

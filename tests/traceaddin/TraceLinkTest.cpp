@@ -249,9 +249,12 @@ TEST_F(TraceLinkTest, APeerCloseDisconnectsAndWithAutoReconnectTheTargetIsReache
     ASSERT_TRUE(sink_.WaitForLines(1));
 }
 
-TEST_F(TraceLinkTest, WithoutAutoReconnectAPeerCloseLeavesTheLinkDown) {
+TEST_F(TraceLinkTest, WithoutAutoReconnectAnOrderlyPeerCloseLeavesTheLinkDown) {
     OpenAndAccept(Remote());
-    server_.CloseClient();
+    // Everything the link sent is read first, so the close is a plain end of stream, not the
+    // reset that unread bytes would turn it into.
+    Commands(GreetingAndDefaultFilters.size());
+    server_.CloseClientOrderly();
     EXPECT_TRUE(WaitUntil([&] { return !control_->IsConnected(); }));
     WaitUntil([] { return false; }, 200);
     EXPECT_FALSE(control_->IsConnected());
