@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds a normal and a sanitizer build, and runs every test of both.
+# Installs what is needed, builds a normal and a sanitizer build, and runs every test of both;
+# then builds the Debian packages (without their build-time tests: the normal build ran
+# them) and runs the autopkgtests against the installed packages.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -16,4 +18,11 @@ for b in build build-asan; do
     echo "=== tests in $b ==="
     ctest --test-dir "$b" --output-on-failure -j 2 || status=1
 done
+
+echo "=== the Debian packages ==="
+if DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/package.sh build-deb; then
+    tools/package-test.sh build-deb || status=1
+else
+    status=1
+fi
 exit $status

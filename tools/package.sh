@@ -20,6 +20,7 @@ epoch=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
 tree=$out/$source-$upstream
 orig=$out/${source}_$upstream.orig.tar.xz
 rm -rf "$tree" "$out/${source}_"* "$out/${source}-"*
+"$top/tools/setup.sh"
 
 # The same files give the same tarball: names sorted, times from the changelog, no owners.
 git -C "$top" ls-files -z --cached --others --exclude-standard -- ':!:debian' |
@@ -33,7 +34,12 @@ cp -a "$top/debian" "$tree/"
 options=(-us -uc)
 [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] && options+=(-Pnocheck)
 [[ "${DEB_BUILD_OPTIONS:-}" == *parallel=* ]] || options+=(-J"$(nproc)")
-(cd "$tree" && dpkg-buildpackage "${options[@]}")
+echo "dpkg-buildpackage ${options[*]} in $tree (log: $out/build.log)"
+if ! (cd "$tree" && dpkg-buildpackage "${options[@]}") > "$out/build.log" 2>&1; then
+    tail -n 60 "$out/build.log"
+    echo "dpkg-buildpackage failed; the whole log is $out/build.log"
+    exit 1
+fi
 
 changes=$out/${source}_${version}_$(dpkg --print-architecture).changes
 lintian --pedantic -I --tag-display-limit 0 "$changes" | tee "$out/lintian.txt"
