@@ -23,12 +23,14 @@ for package in $packages; do
 done
 
 status=0
+rm -rf "$out/autopkgtest"
 $sudo autopkgtest --output-dir "$out/autopkgtest" "$changes" -- null || status=$?
 
 if [ -n "$installed_before" ]; then
     echo "installed here before:$installed_before; they stay installed, at $version"
 else
-    files=$(dpkg-query -L $packages)
+    # A run that failed before installing them leaves nothing to purge.
+    files=$(dpkg-query -L $packages 2>/dev/null || true)
     $sudo dpkg --purge $packages >/dev/null
     for package in $packages; do
         ! known "$package" || { echo "$package was not purged"; status=1; }
