@@ -14,6 +14,11 @@ using HciByteReader = std::function<bool(std::uint8_t* buffer, std::size_t count
 inline constexpr std::uint8_t kHciCommandComplete = 0x0E;
 inline constexpr std::uint8_t kHciHardwareError = 0x10;
 
+// The opcode a Command Complete answers, from its parameter bytes 1 and 2.
+inline std::uint16_t CompletedOpcode(const std::uint8_t* parameters) {
+    return static_cast<std::uint16_t>(parameters[1] | parameters[2] << 8);
+}
+
 // Reads one event into event: its code, or 0 when the bytes are not a Command Complete or a
 // Hardware Error event, or end before the event does.
 std::uint8_t ReadHciEvent(const HciByteReader& read, HciEventBytes& event);

@@ -32,7 +32,9 @@ CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::st
                                                            CTalvixPort* talvixPort)
     : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
       jtag(talvixPort && talvixPort->ScanLevelPort() ? talvixPort->ScanLevelPort() : &jtagPort),
-      installDir_(std::move(installDir)), packetLog_(packetLog) {}
+      installDir_(std::move(installDir)), packetLog_(packetLog) {
+    serialPort.SetStopRequest([] { return Bridge().StopRequested(); });
+}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");

@@ -3,7 +3,6 @@
 #include "HciPackets.h"
 #include "OptionNumber.h"
 
-
 namespace {
 
 std::optional<FaultKind> KindNamed(const std::string& name) {
@@ -17,10 +16,18 @@ std::optional<FaultKind> KindNamed(const std::string& name) {
         return FaultKind::BadIndicator;
     if (name == "short")
         return FaultKind::Short;
+    if (name == "duplicate")
+        return FaultKind::Duplicate;
+    if (name == "short-data")
+        return FaultKind::ShortData;
     return std::nullopt;
 }
 
-// "OP[=SS][@N]" of a command fault.
+bool TakesValue(FaultKind kind) {
+    return kind == FaultKind::Status || kind == FaultKind::ShortData;
+}
+
+// "OP[=VALUE][@N]" of a command fault.
 bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
     fault.kind = kind;
     if (std::size_t at = text.find('@'); at != std::string::npos) {
@@ -31,13 +38,13 @@ bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
         text.erase(at);
     }
     std::size_t equals = text.find('=');
-    if ((kind == FaultKind::Status) != (equals != std::string::npos))
+    if (TakesValue(kind) != (equals != std::string::npos))
         return false;
-    if (kind == FaultKind::Status) {
-        auto status = ParseOptionNumber(text.substr(equals + 1), 0xFF);
-        if (!status || *status == hci::kStatusSuccess)
+    if (TakesValue(kind)) {
+        auto value = ParseOptionNumber(text.substr(equals + 1), 0xFF);
+        if (!value || (kind == FaultKind::Status && *value == hci::kStatusSuccess))
             return false;
-        fault.status = static_cast<std::uint8_t>(*status);
+        fault.value = static_cast<std::uint8_t>(*value);
         text.erase(equals);
     }
     auto opcode = ParseOptionNumber(text, 0xFFFF);
@@ -67,6 +74,14 @@ bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) 
         if (count && *count != 0) {
             (name == "reset-at" ? faults.resetAnsweredAt : faults.hangUpAfter) =
                 static_cast<unsigned>(*count);
+            return true;
+        }
+    } else if (name == "heartbeat" || name == "noise") {
+        auto period = ParseOptionNumber(argument, 60000);
+        if (period && *period != 0) {
+            faults.chatter =
+                Chatter{name == "heartbeat" ? ChatterKind::Heartbeat : ChatterKind::Noise,
+                        static_cast<unsigned>(*period)};
             return true;
         }
     } else if (auto kind = KindNamed(name)) {

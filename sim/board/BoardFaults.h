@@ -7,20 +7,29 @@
 
 // Misbehaviour a test asks the board for. A fault that replaces the answer (silence, a Hardware
 // Error event, a status) also leaves the command undone; one that spoils the answer (a wrong
-// indicator byte, a short answer) spoils the answer of a command that was carried out.
-enum class FaultKind { Silent, HardwareError, Status, BadIndicator, Short };
+// indicator byte, a short answer, a repeated answer, fewer return bytes) spoils the answer of a
+// command that was carried out.
+enum class FaultKind { Silent, HardwareError, Status, BadIndicator, Short, Duplicate, ShortData };
 
 struct CommandFault {
     FaultKind kind;
     std::uint16_t opcode;
-    std::uint8_t status = 0; // for FaultKind::Status
+    std::uint8_t value = 0;  // the status (Status) or the return bytes kept (ShortData)
     unsigned occurrence = 0; // only at this occurrence of the opcode (1 = first); 0 = every one
+};
+
+// Output nobody asked for, from the start, as a board running its application gives it.
+enum class ChatterKind { Heartbeat, Noise };
+struct Chatter {
+    ChatterKind kind;
+    unsigned periodMs;
 };
 
 struct BoardFaults {
     std::vector<CommandFault> commandFaults;
     unsigned resetAnsweredAt = 1; // HCI_Reset gets no answer before this try
     unsigned hangUpAfter = 0;     // the line closes after this many commands; 0 = never
+    std::optional<Chatter> chatter;
 
     // The fault for the given occurrence of an opcode, if any.
     std::optional<CommandFault> For(std::uint16_t opcode, unsigned occurrence) const;
@@ -28,5 +37,6 @@ struct BoardFaults {
 
 // Adds one --fault form to the faults; false (and a reason) when it is malformed:
 //   reset-at:N  silent:OP[@N]  hardware-error:OP[@N]  bad-indicator:OP[@N]  short:OP[@N]
-//   status:OP=SS[@N]  hangup-after:N
+//   status:OP=SS[@N]  duplicate:OP[@N]  short-data:OP=COUNT[@N]  hangup-after:N
+//   heartbeat:MS  noise:MS
 bool AddFault(const std::string& text, BoardFaults& faults, std::string& error);

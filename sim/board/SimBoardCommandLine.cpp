@@ -142,6 +142,10 @@ const char* SimBoardUsage() {
            "      status:OP=SS[@N]     Command Complete with status SS instead\n"
            "      bad-indicator:OP[@N] the answer starts with 0x02 instead of 0x04\n"
            "      short:OP[@N]         the answer lacks its last byte\n"
+           "      duplicate:OP[@N]     the answer comes twice\n"
+           "      short-data:OP=COUNT[@N]  the answer keeps only COUNT of its return bytes\n"
+           "      heartbeat:MS         a line of text every MS milliseconds, unasked\n"
+           "      noise:MS             16 random bytes every MS milliseconds, unasked\n"
            "      hangup-after:N       the line is closed when a command follows the Nth\n"
            "  --help                 this text\n"
            "  --version              the program's version\n";

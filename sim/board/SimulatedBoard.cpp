@@ -41,7 +41,10 @@ std::vector<std::uint8_t> Complete(std::uint16_t opcode, std::uint8_t status,
 } // namespace
 
 SimulatedBoard::SimulatedBoard(BoardConfig config, SimNow now)
-    : config_(std::move(config)), flash_(config_.geometry, config_.eraseTime, std::move(now)) {}
+    : config_(std::move(config)), flash_(config_.geometry, config_.eraseTime, now), now_(now) {
+    if (config_.faults.chatter)
+        nextChatter_ = now_() + ChatterPeriod();
+}
 
 void SimulatedBoard::Receive(const std::uint8_t* bytes, std::size_t count) {
     input_.insert(input_.end(), bytes, bytes + count);
@@ -49,6 +52,7 @@ void SimulatedBoard::Receive(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void SimulatedBoard::Service() {
+    Chat();
     if (!holding_ || flash_.Busy())
         return;
     holding_ = false;
@@ -58,9 +62,30 @@ void SimulatedBoard::Service() {
 }
 
 std::optional<SimClock::time_point> SimulatedBoard::WakeTime() const {
-    if (!holding_)
-        return std::nullopt;
-    return flash_.BusyUntil().value_or(SimClock::time_point{});
+    std::optional<SimClock::time_point> wake = nextChatter_;
+    if (holding_) {
+        SimClock::time_point held = flash_.BusyUntil().value_or(SimClock::time_point{});
+        wake = wake ? std::min(*wake, held) : held;
+    }
+    return wake;
+}
+
+std::chrono::milliseconds SimulatedBoard::ChatterPeriod() const {
+    return std::chrono::milliseconds(config_.faults.chatter->periodMs);
+}
+
+// A heartbeat line of text, or a burst of bytes from a fixed-seed generator, between events.
+void SimulatedBoard::Chat() {
+    if (!nextChatter_ || now_() < *nextChatter_)
+        return;
+    nextChatter_ = now_() + ChatterPeriod();
+    if (config_.faults.chatter->kind == ChatterKind::Heartbeat) {
+        static constexpr char kHeartbeat[] = "app: alive\r\n";
+        output_.insert(output_.end(), kHeartbeat, kHeartbeat + sizeof kHeartbeat - 1);
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        output_.push_back(static_cast<std::uint8_t>(noise_()));
 }
 
 std::vector<std::uint8_t> SimulatedBoard::TakeOutput() {
@@ -102,7 +127,7 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
     if (faultIs(FaultKind::HardwareError)) {
         Emit(hci::HardwareError(0x00), std::nullopt);
     } else if (faultIs(FaultKind::Status)) {
-        Emit(Complete(opcode, fault->status), std::nullopt);
+        Emit(Complete(opcode, fault->value), std::nullopt);
     } else if (!faultIs(FaultKind::Silent)) {
         Answer answer = Execute(opcode, params, length);
         holding_ = answer.held;
@@ -122,7 +147,15 @@ void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
         event[0] = kWrongIndicator;
     if (fault && fault->kind == FaultKind::Short)
         event.pop_back();
+    constexpr std::size_t kCompleteHeader = 7; // 04 0E len, credits, opcode, status
+    if (fault && fault->kind == FaultKind::ShortData &&
+        event.size() > kCompleteHeader + fault->value) {
+        event.resize(kCompleteHeader + fault->value);
+        event[2] = static_cast<std::uint8_t>(event.size() - 3);
+    }
     output_.insert(output_.end(), event.begin(), event.end());
+    if (fault && fault->kind == FaultKind::Duplicate)
+        output_.insert(output_.end(), event.begin(), event.end());
 }
 
 SimulatedBoard::Answer SimulatedBoard::Execute(std::uint16_t opcode, const std::uint8_t* params,

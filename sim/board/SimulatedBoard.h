@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <random>
 #include <vector>
 
 struct BoardConfig {
@@ -65,6 +66,8 @@ class SimulatedBoard {
     Answer ProgramMemoryBlock(const std::uint8_t* params, std::size_t length);
     Answer WaitFlashBusy();
     bool PatchInPlace() const;
+    std::chrono::milliseconds ChatterPeriod() const;
+    void Chat();
 
     BoardConfig config_;
     NorFlash flash_;
@@ -78,4 +81,7 @@ class SimulatedBoard {
     bool lineClosed_ = false;
     std::optional<CommandFault> heldFault_;
     bool holding_ = false;
+    SimNow now_;
+    std::optional<SimClock::time_point> nextChatter_;
+    std::minstd_rand noise_{2027};
 };
