@@ -32,7 +32,6 @@ CTalvixPort& NoParallelPortAccess();
 class CFlashProgrammerHciInterface {
   public:
     static constexpr std::uint8_t kCommandComplete = kHciCommandComplete;
-    static constexpr std::uint8_t kHardwareError = kHciHardwareError;
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
@@ -52,9 +51,10 @@ class CFlashProgrammerHciInterface {
     // HCI transport on the serial port.
     bool SendPacket(const std::uint8_t* packet, std::uint16_t length);
     bool SendPacket(const HciCommandPacket& packet);
-    bool ReceiveBytes(std::uint8_t* buffer, std::size_t count);
-    // The event code (Command Complete or Hardware Error), or 0 when no acceptable event came.
-    std::uint8_t ReceiveEvent(std::uint8_t& parameterLength, std::uint8_t* parameters);
+    // The answer to the command of opcode: its event code (Command Complete, or a Command
+    // Status that reports a failure), or 0 when none came within the read's second.
+    std::uint8_t ReceiveEvent(std::uint16_t opcode, std::uint8_t& parameterLength,
+                              std::uint8_t* parameters);
     bool PurgeInput();
     bool ResetDevice();
     bool ReadLocalVersion(std::uint16_t& type, std::uint16_t& major, std::uint16_t& minor);
@@ -128,7 +128,7 @@ class CFlashProgrammerHciInterface {
 
     bool AnsweredWell(std::uint16_t opcode, std::uint8_t& parameterLength,
                       std::uint8_t* parameters);
-    void DiscardStaleInput();
+    static std::chrono::steady_clock::time_point ReadDeadline();
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
     bool EraseDone();
@@ -199,6 +199,7 @@ class CFlashProgrammerHciInterface {
 
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;
+    HciEventReader events_;
     std::size_t imageSize_ = 0;
     // The user's image file as read once at the start of the operation.
     std::optional<std::string> userImage_;

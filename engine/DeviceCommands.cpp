@@ -163,5 +163,6 @@ bool CFlashProgrammerHciInterface::JumpToLoader() {
     }
     SendPacket(GotoPacket(kLoaderEntry));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    events_.ControllerStarted();
     return true;
 }

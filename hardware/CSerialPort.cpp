@@ -145,21 +145,26 @@ bool CSerialPort::Read(void* buffer, std::size_t count, std::size_t& received) {
     return true;
 }
 
-bool CSerialPort::ReadAvailable(void* buffer, std::size_t count, std::size_t& received) {
+// A tty without VMIN reads 0 bytes when nothing is there, so only a read that poll said was due
+// and that got nothing means the device is gone.
+bool CSerialPort::ReadUntil(void* buffer, std::size_t count, Clock::time_point deadline,
+                            std::size_t& received) {
     received = 0;
+    stopped_ = false;
     if (fd_ < 0)
         return false;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (received < count) {
-        ssize_t n = read(fd_, bytes + received, count - received);
-        if (n > 0)
-            received += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return n < 0 && errno == EAGAIN;
+    for (;;) {
+        WaitResult wait = WaitUntil(POLLIN, deadline);
+        if (wait != WaitResult::Ready)
+            return wait != WaitResult::Failed;
+        ssize_t n = read(fd_, buffer, count);
+        if (n > 0) {
+            received = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
     }
-    return true;
 }
 
 bool CSerialPort::Write(const void* buffer, std::size_t count, std::size_t& sent) {

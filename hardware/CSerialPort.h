@@ -42,8 +42,10 @@ class CSerialPort {
     // Reads until count bytes arrived or the time-out passed; a time-out is success with fewer
     // bytes. A device that is gone (hung up, unplugged) fails at once.
     bool Read(void* buffer, std::size_t count, std::size_t& received);
-    // What has arrived already, up to count bytes, without waiting.
-    bool ReadAvailable(void* buffer, std::size_t count, std::size_t& received);
+    // Waits until something has arrived or the deadline has passed, then takes what there is,
+    // up to count bytes; a deadline already past takes what there is without waiting.
+    bool ReadUntil(void* buffer, std::size_t count, std::chrono::steady_clock::time_point deadline,
+                   std::size_t& received);
     // Writes until all went out or the time-out passed; a time-out is success with fewer bytes.
     bool Write(const void* buffer, std::size_t count, std::size_t& sent);
     // Raises or lowers DTR. Always reports success: a pseudo-terminal has no modem lines.

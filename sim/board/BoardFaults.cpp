@@ -3,28 +3,41 @@
 #include "HciPackets.h"
 #include "OptionNumber.h"
 
+#include <map>
+
 namespace {
 
 std::optional<FaultKind> KindNamed(const std::string& name) {
-    if (name == "silent")
-        return FaultKind::Silent;
-    if (name == "hardware-error")
-        return FaultKind::HardwareError;
-    if (name == "status")
-        return FaultKind::Status;
-    if (name == "bad-indicator")
-        return FaultKind::BadIndicator;
-    if (name == "short")
-        return FaultKind::Short;
-    if (name == "duplicate")
-        return FaultKind::Duplicate;
-    if (name == "short-data")
-        return FaultKind::ShortData;
+    static const std::map<std::string, FaultKind> kKinds = {
+        {"silent", FaultKind::Silent},
+        {"hardware-error", FaultKind::HardwareError},
+        {"status", FaultKind::Status},
+        {"bad-indicator", FaultKind::BadIndicator},
+        {"short", FaultKind::Short},
+        {"duplicate", FaultKind::Duplicate},
+        {"short-data", FaultKind::ShortData},
+        {"stray", FaultKind::Stray},
+        {"vendor", FaultKind::Vendor},
+        {"error-before", FaultKind::ErrorBefore},
+        {"no-op", FaultKind::NoOp},
+        {"no-credit", FaultKind::NoCredit},
+        {"never-credit", FaultKind::NeverCredit}};
+    auto found = kKinds.find(name);
+    return found == kKinds.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<ChatterKind> ChatterNamed(const std::string& name) {
+    if (name == "heartbeat")
+        return ChatterKind::Heartbeat;
+    if (name == "noise")
+        return ChatterKind::Noise;
+    if (name == "vendor-events")
+        return ChatterKind::VendorEvents;
     return std::nullopt;
 }
 
 bool TakesValue(FaultKind kind) {
-    return kind == FaultKind::Status || kind == FaultKind::ShortData;
+    return kind == FaultKind::Status || kind == FaultKind::ShortData || kind == FaultKind::Stray;
 }
 
 // "OP[=VALUE][@N]" of a command fault.
@@ -76,12 +89,10 @@ bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) 
                 static_cast<unsigned>(*count);
             return true;
         }
-    } else if (name == "heartbeat" || name == "noise") {
+    } else if (auto chatter = ChatterNamed(name)) {
         auto period = ParseOptionNumber(argument, 60000);
         if (period && *period != 0) {
-            faults.chatter =
-                Chatter{name == "heartbeat" ? ChatterKind::Heartbeat : ChatterKind::Noise,
-                        static_cast<unsigned>(*period)};
+            faults.chatter = Chatter{*chatter, static_cast<unsigned>(*period)};
             return true;
         }
     } else if (auto kind = KindNamed(name)) {

@@ -12,6 +12,8 @@ constexpr std::uint32_t kOffsetFlashReadBase = 0x00100000;
 constexpr unsigned kFamilyWithoutLoader = 31;
 constexpr std::uint8_t kWrongIndicator = 0x02;
 constexpr std::size_t kMaxReadCount = 255 - 4; // what fits in one Command Complete
+// How long a held credit takes to come back in a no-op.
+constexpr auto kCreditDelay = std::chrono::milliseconds(100);
 
 enum class StartKind { None, Patch, Goto, Jump };
 struct StartStep {
@@ -53,6 +55,12 @@ void SimulatedBoard::Receive(const std::uint8_t* bytes, std::size_t count) {
 
 void SimulatedBoard::Service() {
     Chat();
+    if (creditDue_ && now_() >= *creditDue_) {
+        creditDue_.reset();
+        credits_ = 1;
+        auto noOperation = hci::NoOperation(1);
+        output_.insert(output_.end(), noOperation.begin(), noOperation.end());
+    }
     if (!holding_ || flash_.Busy())
         return;
     holding_ = false;
@@ -63,6 +71,8 @@ void SimulatedBoard::Service() {
 
 std::optional<SimClock::time_point> SimulatedBoard::WakeTime() const {
     std::optional<SimClock::time_point> wake = nextChatter_;
+    if (creditDue_)
+        wake = wake ? std::min(*wake, *creditDue_) : *creditDue_;
     if (holding_) {
         SimClock::time_point held = flash_.BusyUntil().value_or(SimClock::time_point{});
         wake = wake ? std::min(*wake, held) : held;
@@ -74,7 +84,8 @@ std::chrono::milliseconds SimulatedBoard::ChatterPeriod() const {
     return std::chrono::milliseconds(config_.faults.chatter->periodMs);
 }
 
-// A heartbeat line of text, or a burst of bytes from a fixed-seed generator, between events.
+// A heartbeat line of text, a burst of bytes from a fixed-seed generator or a vendor event,
+// between events.
 void SimulatedBoard::Chat() {
     if (!nextChatter_ || now_() < *nextChatter_)
         return;
@@ -82,6 +93,11 @@ void SimulatedBoard::Chat() {
     if (config_.faults.chatter->kind == ChatterKind::Heartbeat) {
         static constexpr char kHeartbeat[] = "app: alive\r\n";
         output_.insert(output_.end(), kHeartbeat, kHeartbeat + sizeof kHeartbeat - 1);
+        return;
+    }
+    if (config_.faults.chatter->kind == ChatterKind::VendorEvents) {
+        std::vector<std::uint8_t> event = hci::VendorEvent();
+        output_.insert(output_.end(), event.begin(), event.end());
         return;
     }
     for (int i = 0; i < 16; ++i)
@@ -122,8 +138,14 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
         lineClosed_ = true;
         return;
     }
+    // Without a credit a controller has no room for the command; a reset it always takes.
+    if (credits_ == 0 && opcode != hci::kReset) {
+        ++commandsHandled_;
+        return;
+    }
     std::optional<CommandFault> fault = config_.faults.For(opcode, ++occurrences_[opcode]);
     auto faultIs = [&fault](FaultKind kind) { return fault && fault->kind == kind; };
+    EmitBeforeAnswer(fault);
     if (faultIs(FaultKind::HardwareError)) {
         Emit(hci::HardwareError(0x00), std::nullopt);
     } else if (faultIs(FaultKind::Status)) {
@@ -139,6 +161,23 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
     ++commandsHandled_;
 }
 
+// What a controller may send before its answer: a stray byte, a vendor event, a Hardware
+// Error event, a no-op.
+void SimulatedBoard::EmitBeforeAnswer(const std::optional<CommandFault>& fault) {
+    if (!fault)
+        return;
+    std::vector<std::uint8_t> before;
+    if (fault->kind == FaultKind::Stray)
+        before = {fault->value};
+    else if (fault->kind == FaultKind::Vendor)
+        before = hci::VendorEvent();
+    else if (fault->kind == FaultKind::ErrorBefore)
+        before = hci::HardwareError(0x00);
+    else if (fault->kind == FaultKind::NoOp)
+        before = hci::NoOperation(1);
+    output_.insert(output_.end(), before.begin(), before.end());
+}
+
 void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
                           const std::optional<CommandFault>& fault) {
     if (event.empty())
@@ -152,6 +191,15 @@ void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
         event.size() > kCompleteHeader + fault->value) {
         event.resize(kCompleteHeader + fault->value);
         event[2] = static_cast<std::uint8_t>(event.size() - 3);
+    }
+    bool creditHeld =
+        fault && (fault->kind == FaultKind::NoCredit || fault->kind == FaultKind::NeverCredit);
+    credits_ = 1;
+    if (creditHeld && event[1] == hci::kCommandComplete) {
+        event[3] = 0;
+        credits_ = 0;
+        if (fault->kind == FaultKind::NoCredit)
+            creditDue_ = now_() + kCreditDelay;
     }
     output_.insert(output_.end(), event.begin(), event.end());
     if (fault && fault->kind == FaultKind::Duplicate)

@@ -52,6 +52,7 @@ class SimulatedBoard {
     void ProcessInput();
     void HandleCommand(std::uint16_t opcode, const std::uint8_t* params, std::size_t length);
     void Emit(std::vector<std::uint8_t> event, const std::optional<CommandFault>& fault);
+    void EmitBeforeAnswer(const std::optional<CommandFault>& fault);
     Answer Execute(std::uint16_t opcode, const std::uint8_t* params, std::size_t length);
     Answer ExecuteLoaderCommand(std::uint16_t opcode, const std::uint8_t* params,
                                 std::size_t length);
@@ -84,4 +85,6 @@ class SimulatedBoard {
     SimNow now_;
     std::optional<SimClock::time_point> nextChatter_;
     std::minstd_rand noise_{2027};
+    unsigned credits_ = 1;
+    std::optional<SimClock::time_point> creditDue_;
 };

@@ -1,6 +1,7 @@
 // corvane-cli against boards that answer wrongly or talk unasked, and images that cannot be read
 // twice: no success over wrong data, no erase without a usable image, every stop within a
 // second of its signal with the HCI log kept.
+#include "BoardSession.h"
 #include "CliProcess.h"
 #include "CommandOutput.h"
 #include "SimBoardProcess.h"
@@ -24,58 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kType = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
 constexpr auto kStopWithin = std::chrono::milliseconds(1000);
-
-// A board with a flash dump on exit, the folder of the session and a 64 KB random image.
-class BoardSession {
-  public:
-    explicit BoardSession(std::vector<std::string> faults, const char* eraseTimeMs = "300") {
-        std::vector<std::string> arguments{"--family",        "4",
-                                           "--major",         "2",
-                                           "--minor",         "1",
-                                           "--erase-time-ms", eraseTimeMs,
-                                           "--dump",          dir.File("flash.hex")};
-        for (const std::string& fault : faults)
-            arguments.insert(arguments.end(), {"--fault", fault});
-        board = std::make_unique<SimBoardProcess>(arguments);
-        image = dir.File("image.hex");
-        CommandOutput("srec_cat -generate 0 0x10000 -random -o " + image + " -intel");
-    }
-
-    std::vector<std::string> Arguments(const std::string& sequence, const std::string& hex) {
-        return {"--port", board->PortPath(), "--type",    kType, "--sequence", sequence, "--hex",
-                hex,      "--yes",           "--hci-log", Log()};
-    }
-    // Runs a sequence to its end; the exit status.
-    int Run(const std::string& sequence, const std::string& hex) {
-        CliProcess cli(dir, Arguments(sequence, hex));
-        int status = cli.Wait();
-        output = cli.Output();
-        return status;
-    }
-    std::string Log() const { return dir.File("session.log"); }
-    // Ends the board; true when its flash holds the image at 0.
-    bool FlashHolds(const std::string& hex) {
-        board->Stop();
-        return CommandOutput("srec_cat " + dir.File("flash.hex") +
-                             " -intel -crop 0 0x10000 -o - -intel | srec_cmp - -intel " + hex +
-                             " -intel && echo same") == "same\n";
-    }
-
-    TempDir dir;
-    std::unique_ptr<SimBoardProcess> board;
-    std::string image;
-    std::string output;
-};
-
-// Sends the signal and gives how long the program took to end, and its status.
-std::pair<Clock::duration, int> StopWith(CliProcess& cli, int signal) {
-    auto sent = Clock::now();
-    kill(cli.Pid(), signal);
-    int status = cli.Wait(std::chrono::seconds(5));
-    return {Clock::now() - sent, status};
-}
 
 struct WrongAnswerCase {
     const char* name;
@@ -158,7 +108,7 @@ TEST(TheImage, FromAPipeIsProgrammedAndVerified) {
 
 // A file rewritten while the chip is erased does not change what is programmed.
 TEST(TheImage, RewrittenDuringTheEraseIsNotProgrammed) {
-    BoardSession session({}, "1500");
+    BoardSession session({}, {"--erase-time-ms", "1500"});
     std::string first = ReadWholeFile(session.image);
     CliProcess cli(session.dir, session.Arguments("Erase chip, program and verify", session.image));
     // The line before the erase line is written once the erase has begun.
