@@ -95,7 +95,7 @@ HciEventReader::Got HciEventReader::NextEvent(Clock::time_point firstByte, Clock
             continue;
         }
         if (!inStep_) {
-            Candidate candidate = Recognised(expected, header);
+            Candidate candidate = Recognised(expected, firstByte);
             if (candidate == Candidate::NotOne) {
                 TakeStray(1);
                 continue;
