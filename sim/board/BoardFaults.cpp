@@ -21,7 +21,8 @@ std::optional<FaultKind> KindNamed(const std::string& name) {
         {"error-before", FaultKind::ErrorBefore},
         {"no-op", FaultKind::NoOp},
         {"no-credit", FaultKind::NoCredit},
-        {"never-credit", FaultKind::NeverCredit}};
+        {"never-credit", FaultKind::NeverCredit},
+        {"vanish", FaultKind::Vanish}};
     auto found = kKinds.find(name);
     return found == kKinds.end() ? std::nullopt : std::optional(found->second);
 }
@@ -37,7 +38,8 @@ std::optional<ChatterKind> ChatterNamed(const std::string& name) {
 }
 
 bool TakesValue(FaultKind kind) {
-    return kind == FaultKind::Status || kind == FaultKind::ShortData || kind == FaultKind::Stray;
+    return kind == FaultKind::Status || kind == FaultKind::ShortData || kind == FaultKind::Stray ||
+           kind == FaultKind::Vanish;
 }
 
 // "OP[=VALUE][@N]" of a command fault.
@@ -87,6 +89,14 @@ bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) 
         if (count && *count != 0) {
             (name == "reset-at" ? faults.resetAnsweredAt : faults.hangUpAfter) =
                 static_cast<unsigned>(*count);
+            return true;
+        }
+    } else if (std::size_t slash = argument.find('/');
+               name == "pieces" && slash != std::string::npos) {
+        auto size = ParseOptionNumber(argument.substr(0, slash), 255);
+        auto gap = ParseOptionNumber(argument.substr(slash + 1), 1000);
+        if (size && *size != 0 && gap) {
+            faults.pieces = Pieces{static_cast<unsigned>(*size), static_cast<unsigned>(*gap)};
             return true;
         }
     } else if (auto chatter = ChatterNamed(name)) {

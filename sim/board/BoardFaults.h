@@ -25,7 +25,8 @@ enum class FaultKind {
     ErrorBefore,
     NoOp,
     NoCredit,
-    NeverCredit
+    NeverCredit,
+    Vanish
 };
 
 struct CommandFault {
@@ -43,11 +44,18 @@ struct Chatter {
     unsigned periodMs;
 };
 
+// Output cut into pieces with a pause after each, as some USB-serial adapters deliver it.
+struct Pieces {
+    unsigned size;
+    unsigned gapMs;
+};
+
 struct BoardFaults {
     std::vector<CommandFault> commandFaults;
     unsigned resetAnsweredAt = 1; // HCI_Reset gets no answer before this try
     unsigned hangUpAfter = 0;     // the line closes after this many commands; 0 = never
     std::optional<Chatter> chatter;
+    std::optional<Pieces> pieces;
 
     // The fault for the given occurrence of an opcode, if any.
     std::optional<CommandFault> For(std::uint16_t opcode, unsigned occurrence) const;
@@ -57,5 +65,6 @@ struct BoardFaults {
 //   reset-at:N  silent:OP[@N]  hardware-error:OP[@N]  bad-indicator:OP[@N]  short:OP[@N]
 //   status:OP=SS[@N]  duplicate:OP[@N]  short-data:OP=COUNT[@N]  stray:OP=BB[@N]
 //   vendor:OP[@N]  error-before:OP[@N]  no-op:OP[@N]  no-credit:OP[@N]  never-credit:OP[@N]
-//   hangup-after:N  heartbeat:MS  noise:MS  vendor-events:MS
+//   vanish:OP=K[@N]  hangup-after:N  heartbeat:MS  noise:MS  vendor-events:MS
+//   pieces:SIZE/MS
 bool AddFault(const std::string& text, BoardFaults& faults, std::string& error);

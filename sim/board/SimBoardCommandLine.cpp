@@ -154,7 +154,9 @@ const char* SimBoardUsage() {
            "      heartbeat:MS         a line of text every MS milliseconds, unasked\n"
            "      noise:MS             16 random bytes every MS milliseconds, unasked\n"
            "      vendor-events:MS     a vendor-specific event every MS milliseconds, unasked\n"
+           "      vanish:OP=K[@N]      the line is closed after K bytes of the answer\n"
            "      hangup-after:N       the line is closed when a command follows the Nth\n"
+           "      pieces:SIZE/MS       everything sent in pieces of SIZE bytes, MS ms apart\n"
            "  --help                 this text\n"
            "  --version              the program's version\n";
 }

@@ -201,6 +201,11 @@ void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
         if (fault->kind == FaultKind::NoCredit)
             creditDue_ = now_() + kCreditDelay;
     }
+    // The adapter goes with the line: what it had sent of the answer stays sent.
+    if (fault && fault->kind == FaultKind::Vanish) {
+        event.resize(std::min<std::size_t>(event.size(), fault->value));
+        lineClosed_ = true;
+    }
     output_.insert(output_.end(), event.begin(), event.end());
     if (fault && fault->kind == FaultKind::Duplicate)
         output_.insert(output_.end(), event.begin(), event.end());

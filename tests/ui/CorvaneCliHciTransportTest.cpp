@@ -113,4 +113,23 @@ TEST(AController, ThatOnlySendsSkippedEventsEndsTheWaitInItsTime) {
     EXPECT_EQ(Malformed(session.Log()), "");
 }
 
+// Answers that come in pieces of three bytes with pauses between are read whole.
+TEST(AnAdapter, ThatDeliversInPiecesIsReadWhole) {
+    BoardSession session({"pieces:3/2"});
+    EXPECT_EQ(session.Run(kSectorSequence, session.image), 0) << session.output;
+    EXPECT_TRUE(session.FlashHolds(session.image));
+    EXPECT_EQ(Malformed(session.Log()), "");
+}
+
+// An adapter unplugged in the middle of an answer ends the run at once.
+TEST(AnAdapter, ThatVanishesMidAnswerEndsTheRunAtOnce) {
+    BoardSession session({"vanish:0xffe1=4@10"});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.Run(kSectorSequence, session.image), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    EXPECT_THAT(session.output, testing::EndsWith("Error while Reading Message from Serial Port\n"
+                                                  "ERROR in response to HCI_Program_Memory_Block\n"
+                                                  "Operation failed\n"));
+}
+
 } // namespace
