@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           [&](const std::uint8_t*, std::size_t count) { recorded += count; });
     HciEventBytes event{};
     auto now = HciEventReader::Clock::now();
-    for (std::size_t round = 0; at < size; ++round) {
-        std::uint16_t opcode = static_cast<std::uint16_t>(0xFF00 | data[round % size]);
+    // Each round takes bytes from the input or from what the reader holds, so the loop ends.
+    std::size_t round = 0;
+    while (at < size) {
+        std::uint16_t opcode = static_cast<std::uint16_t>(0xFF00 | data[round++ % size]);
         reader.DropStale();
         reader.AwaitCredit(now);
         reader.CommandSent();
