@@ -1,5 +1,6 @@
 // One operation from start to end: parameters, port, device preparation, the sequence's action
 // items, the script save, and every end path.
+#include "BtsnoopLog.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "CTalvixPort.h"
@@ -32,7 +33,18 @@ CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::st
                                                            CTalvixPort* talvixPort)
     : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
       jtag(talvixPort && talvixPort->ScanLevelPort() ? talvixPort->ScanLevelPort() : &jtagPort),
-      installDir_(std::move(installDir)), packetLog_(packetLog) {}
+      installDir_(std::move(installDir)), packetLog_(packetLog),
+      events_(
+          [this](std::uint8_t* buffer, std::size_t count,
+                 std::chrono::steady_clock::time_point deadline, std::size_t& received) {
+              return serialPort.ReadUntil(buffer, count, deadline, received);
+          },
+          [this](const std::uint8_t* bytes, std::size_t count) {
+              if (packetLog_)
+                  packetLog_->Record(BtsnoopLog::Direction::Received, bytes, count);
+          }) {
+    serialPort.SetStopRequest([] { return Bridge().StopRequested(); });
+}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");
