@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAbortVector = 0x10;
 constexpr std::uint32_t kIrqDisable = 0x80;
 
 // What a store drives on the 32-bit bus: bytes and halfwords repeated in every lane.
@@ -90,10 +89,15 @@ void Arm7Core::Step() {
     BusTransfer fetch;
     fetch.address = address;
     fetch.size = size;
-    std::uint32_t word = LoadedValue(fetch, bus_.Read(address, size).value_or(0));
+    std::optional<std::uint32_t> fetched = bus_.Read(address, size);
+    std::uint32_t word = LoadedValue(fetch, fetched.value_or(0));
     if (ice_.Matches({address, word, false, size, true, regs_.Privileged()}) &&
         !options_.neverHalts) {
         ScheduleDebugEntry(address + 3 * size, false, options_.haltSteps);
+        return;
+    }
+    if (!fetched) {
+        TakeAbort(address + 4, kPrefetchAbortVector);
         return;
     }
     bool watchpointHit = false;
@@ -110,8 +114,8 @@ std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instructi
         regs_[effect.writeback->first] = effect.writeback->second;
     std::optional<std::uint32_t> newPc = effect.newPc;
     if (!RunTransfers(effect, newPc, watchpointHit)) {
-        TakeDataAbort(instruction.address);
-        return debug_ ? std::nullopt : std::optional<std::uint32_t>(kAbortVector);
+        TakeAbort(instruction.address + 8, kDataAbortVector);
+        return debug_ ? std::nullopt : std::optional<std::uint32_t>(kDataAbortVector);
     }
     if (newPc && effect.restoreCpsrOnPcLoad)
         regs_.cpsr = regs_.Spsr();
@@ -131,20 +135,23 @@ bool Arm7Core::RunTransfers(const InstructionEffect& effect, std::optional<std::
                 continue;
             if (auto pc = ApplyLoad(regs_, t, cycle.data))
                 newPc = pc;
-        } else {
-            aborted = !bus_.Write(t.address, t.size, t.storeValue) || aborted;
+        } else if (!aborted) { // nothing is written after an aborted access
+            aborted = !bus_.Write(t.address, t.size, t.storeValue);
         }
         watchpointHit = watchpointHit || ice_.Matches(cycle);
     }
     return !aborted;
 }
 
-// The Abort mode with interrupts off, the old status saved, and the return address in r14.
-void Arm7Core::TakeDataAbort(std::uint32_t instructionAddress) {
+// The Abort mode with interrupts off, the old status saved, and the return address in r14;
+// running, the core goes on at the vector.
+void Arm7Core::TakeAbort(std::uint32_t returnAddress, std::uint32_t vector) {
     std::uint32_t old = regs_.cpsr;
     regs_.cpsr = (old & ~(psr::kModeMask | psr::kThumb)) | psr::kAbort | kIrqDisable;
     regs_.Spsr() = old;
-    regs_[14] = instructionAddress + 8;
+    regs_[14] = returnAddress;
+    if (!debug_)
+        pc_ = vector;
 }
 
 // A word scanned in while the core is not in debug state is lost.

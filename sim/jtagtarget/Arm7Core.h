@@ -71,7 +71,7 @@ class Arm7Core {
     // Debug state after the given number of steps (at once for 0).
     void ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps);
     void EnterDebugState(std::uint32_t firstFetch, bool watchpoint);
-    void TakeDataAbort(std::uint32_t instructionAddress);
+    void TakeAbort(std::uint32_t returnAddress, std::uint32_t vector);
     void LeaveDebugState(std::uint32_t pc);
     void FetchCycle(std::uint32_t word, bool breakpoint);
     void ExecuteAtDebugSpeed(const Fetched& instruction);
