@@ -18,7 +18,7 @@ std::uint32_t Driven(const BusTransfer& transfer) {
 
 } // namespace
 
-Arm7Core::Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options)
+Arm7Core::Arm7Core(TargetBus& bus, EmbeddedIce& ice, Options options)
     : bus_(bus), ice_(ice), options_(options) {
     Reset();
 }
@@ -109,7 +109,8 @@ void Arm7Core::Step() {
 
 std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instruction,
                                                         bool& watchpointHit) {
-    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+    InstructionEffect effect =
+        ExecuteInstruction(regs_, instruction.word, instruction.address, &ice_.Comms());
     if (effect.writeback)
         regs_[effect.writeback->first] = effect.writeback->second;
     std::optional<std::uint32_t> newPc = effect.newPc;
@@ -178,7 +179,8 @@ void Arm7Core::FetchCycle(std::uint32_t word, bool breakpoint) {
 }
 
 void Arm7Core::ExecuteAtDebugSpeed(const Fetched& instruction) {
-    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+    InstructionEffect effect =
+        ExecuteInstruction(regs_, instruction.word, instruction.address, &ice_.Comms());
     if (effect.newPc) {
         Flush(*effect.newPc);
         return;

@@ -32,7 +32,8 @@ class Arm7Core {
         std::uint32_t accessSteps = 0; // from RESTART to debug state again
     };
 
-    Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options);
+    // The core reaches the comms channel of ice through coprocessor 14.
+    Arm7Core(TargetBus& bus, EmbeddedIce& ice, Options options);
 
     // Power-on and SRST: Supervisor mode, running from address 0.
     void Reset();
@@ -86,7 +87,7 @@ class Arm7Core {
                       bool& watchpointHit);
 
     TargetBus& bus_;
-    const EmbeddedIce& ice_;
+    EmbeddedIce& ice_;
     Options options_;
     ArmRegisters regs_;
     bool debug_ = false;

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr std::uint32_t kVersion1 = 1u << 28;
 constexpr unsigned kFirstUnit = 8, kUnitStride = 8, kUnitRegisters = 6;
 constexpr std::uint32_t kEnable = 0x100;
 // Widths of a unit's registers: control value 9 bits, control mask 8.
@@ -26,7 +25,7 @@ std::uint32_t ControlSignals(const BusCycle& cycle) {
 
 } // namespace
 
-std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) const {
+std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) {
     unsigned unit = 0, index = 0;
     if (UnitRegister(address, unit, index))
         return units_[unit][index];
@@ -40,9 +39,9 @@ std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) const {
                (core.debug && !core.accessPending ? 8u : 0) | (core.thumb ? 16u : 0);
     }
     case kCommsControl:
-        return kVersion1;
+        return comms_.Control();
     case kCommsData:
-        return commsData_;
+        return comms_.DebuggerRead();
     default:
         return 0;
     }
@@ -55,7 +54,7 @@ void EmbeddedIce::Write(unsigned address, std::uint32_t value) {
     else if (address == kDebugControl)
         control_ = value & 7;
     else if (address == kCommsData)
-        commsData_ = value;
+        comms_.DebuggerWrite(value);
 }
 
 bool EmbeddedIce::UnitMatches(const Unit& unit, const BusCycle& cycle) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommsChannel.h"
+
 #include <array>
 #include <cstdint>
 
@@ -13,8 +15,10 @@ struct BusCycle {
     bool privileged = true;  // nTRANS
 };
 
-// EmbeddedICE version 1: debug control and status, the comms channel's control register and
-// two watchpoint units. Register addresses are those of scan chain 2.
+// EmbeddedICE version 1: debug control and status, the comms channel's control and data
+// registers and two watchpoint units. Register addresses are those of scan chain 2; reading
+// the comms data register takes the core's word (clearing W), writing it hands the core one
+// (setting R).
 class EmbeddedIce {
   public:
     static constexpr unsigned kDebugControl = 0, kDebugStatus = 1, kCommsControl = 4,
@@ -28,7 +32,7 @@ class EmbeddedIce {
         bool thumb = false;
     };
 
-    std::uint32_t Read(unsigned address, const CoreState& core) const;
+    std::uint32_t Read(unsigned address, const CoreState& core);
     void Write(unsigned address, std::uint32_t value);
 
     bool DebugRequest() const { return control_ & kControlDbgRq; }
@@ -37,6 +41,7 @@ class EmbeddedIce {
     // condition.
     bool Matches(const BusCycle& cycle) const;
     void Reset() { *this = EmbeddedIce{}; }
+    CommsChannel& Comms() { return comms_; }
 
   private:
     static constexpr unsigned kUnits = 2;
@@ -45,6 +50,6 @@ class EmbeddedIce {
     bool UnitMatches(const Unit& unit, const BusCycle& cycle) const;
 
     std::uint32_t control_ = 0;
-    std::uint32_t commsData_ = 0;
+    CommsChannel comms_;
     std::array<Unit, kUnits> units_{};
 };

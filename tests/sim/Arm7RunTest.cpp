@@ -81,4 +81,45 @@ TEST(RunningCore, MultipliesSwapsAndTakesTrapsAndAborts) {
     }
 }
 
+// OpenOCD's download loop: poll the control register for R, take the word, store it.
+const std::vector<std::uint32_t> kDccLoader = {0xEE101E10, 0xE3110001, 0x0AFFFFFC,
+                                               0xEE111E10, 0xE4801004, 0xEAFFFFF9};
+
+TEST(RunningCore, CommsChannelCarriesWordsBothWaysWithItsFlags) {
+    constexpr unsigned kDebuggerSide = EmbeddedIce::kCommsControl;
+    Board board(kDccLoader);
+    board.R(0) = kRam + 0x100;
+    EmbeddedIce::CoreState running{};
+    EXPECT_EQ(board.ice.Read(kDebuggerSide, running), 0x10000000u); // version 1, R and W clear
+    for (int i = 0; i < 20; ++i)
+        board.core.Step(); // polling: nothing stored
+    EXPECT_EQ(board.R(0), kRam + 0x100);
+    for (std::uint32_t word : {0xCAFEF00Du, 0x01234567u}) {
+        board.ice.Write(EmbeddedIce::kCommsData, word);
+        EXPECT_EQ(board.ice.Read(kDebuggerSide, running), 0x10000001u); // R set
+        for (int i = 0; i < 6; ++i)
+            board.core.Step();
+        EXPECT_EQ(board.ice.Read(kDebuggerSide, running), 0x10000000u); // taken: R clear
+    }
+    EXPECT_EQ(board.bus.Read(kRam + 0x100, 4), 0xCAFEF00Du);
+    EXPECT_EQ(board.bus.Read(kRam + 0x104, 4), 0x01234567u);
+    EXPECT_EQ(board.R(0), kRam + 0x108);
+
+    // The other way: MOV r2,#0x55; MCR p14,0,r2,c1,c0 twice; MRC p14,0,r3,c0,c0.
+    Board sender({0xE3A02055, 0xEE012E10, 0xEE012E10, 0xEE103E10});
+    for (int i = 0; i < 2; ++i)
+        sender.core.Step();
+    EXPECT_EQ(sender.ice.Read(kDebuggerSide, running), 0x10000002u); // W set
+    EXPECT_EQ(sender.ice.Read(EmbeddedIce::kCommsData, running), 0x55u);
+    EXPECT_EQ(sender.ice.Read(kDebuggerSide, running), 0x10000000u); // read: W clear
+    sender.core.Step();
+    sender.core.Step();
+    EXPECT_EQ(sender.R(3), 0x10000002u); // the core sees W too
+    sender.core.Step();
+    EXPECT_EQ(sender.ice.Comms().Overruns(), 0u);
+    sender.ice.Write(EmbeddedIce::kCommsData, 1);
+    sender.ice.Write(EmbeddedIce::kCommsData, 2); // before the core took the first
+    EXPECT_EQ(sender.ice.Comms().Overruns(), 1u);
+}
+
 } // namespace
