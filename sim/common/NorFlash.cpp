@@ -19,7 +19,7 @@ constexpr std::uint8_t kReset = 0xF0;
 
 } // namespace
 
-NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+NorFlash::NorFlash(FlashGeometry geometry, std::chrono::microseconds eraseTime, SimNow now,
                    FlashWiring wiring, bool eraseFails)
     : geometry_(std::move(geometry)), size_(geometry_.Size()), eraseTime_(eraseTime),
       now_(std::move(now)), eraseFails_(eraseFails), words_(size_ / 2, 0xFFFF) {

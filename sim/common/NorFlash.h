@@ -29,7 +29,7 @@ enum class FlashWiring { OneX16, TwoX8 };
 // time is over, until 0xF0 resets the chip. Erased flash reads 0xFF.
 class NorFlash {
   public:
-    NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+    NorFlash(FlashGeometry geometry, std::chrono::microseconds eraseTime, SimNow now,
              FlashWiring wiring = FlashWiring::OneX16, bool eraseFails = false);
 
     std::uint32_t Size() const { return size_; }
@@ -51,8 +51,8 @@ class NorFlash {
     // How many ticks a word program through the command set keeps a chip busy; 0 (the
     // default) programs at once.
     void SetProgramTicks(std::uint64_t ticks) { programTicks_ = ticks; }
-    // One tick of the program time (the JTAG target counts TCK edges).
-    void Tick() { ++ticks_; }
+    // Ticks of the program time (the JTAG target counts system clock cycles or TCK edges).
+    void Tick(std::uint64_t ticks = 1) { ticks_ += ticks; }
     std::uint64_t Ticks() const { return ticks_; }
 
     // True while an erase runs or a failed erase waits for its reset.
@@ -105,7 +105,7 @@ class NorFlash {
 
     FlashGeometry geometry_;
     std::uint32_t size_; // every bus access checks it: summed once, not per access
-    std::chrono::milliseconds eraseTime_;
+    std::chrono::microseconds eraseTime_;
     SimNow now_;
     bool eraseFails_;
     std::uint64_t programTicks_ = 0;

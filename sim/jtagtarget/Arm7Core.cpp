@@ -1,5 +1,7 @@
 #include "Arm7Core.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kIrqDisable = 0x80;
@@ -72,19 +74,46 @@ bool Arm7Core::TakeCapturedBreakpoint() {
     return reason;
 }
 
-void Arm7Core::Step() {
-    if (debug_)
+void Arm7Core::Tck() {
+    unsigned perTck = options_.mclkPerTck;
+    if (perTck == 0) {
+        bus_.Tick(1);
+        Step();
         return;
+    }
+    if (debug_ || pendingEntry_) {
+        Step(); // counts a pending entry down; nothing in debug state
+        bus_.Tick(perTck);
+        return;
+    }
+    budget_ += perTck;
+    while (budget_ > 0 && !debug_ && !pendingEntry_) {
+        unsigned cycles = Step();
+        budget_ -= cycles;
+        bus_.Tick(cycles);
+    }
+    if (budget_ > 0) // halted within the period: the rest of it passes all the same
+        bus_.Tick(static_cast<std::uint64_t>(budget_));
+    budget_ = std::min<std::int64_t>(budget_, 0);
+}
+
+unsigned Arm7Core::WaitStates(std::uint32_t address) const {
+    return bus_.InFlash(address) ? options_.flashWaitStates : 0;
+}
+
+unsigned Arm7Core::Step() {
+    if (debug_)
+        return 1;
     if (pendingEntry_) {
         if (--pendingEntry_->stepsLeft == 0)
             EnterDebugState(pendingEntry_->firstFetch, pendingEntry_->watchpoint);
-        return;
+        return 1;
     }
     unsigned size = InstructionSize();
     std::uint32_t address = pc_;
     if (ice_.DebugRequest() && !options_.neverHalts) {
         ScheduleDebugEntry(address + 2 * size, false, options_.haltSteps);
-        return;
+        return 1;
     }
     BusTransfer fetch;
     fetch.address = address;
@@ -94,23 +123,33 @@ void Arm7Core::Step() {
     if (ice_.Matches({address, word, false, size, true, regs_.Privileged()}) &&
         !options_.neverHalts) {
         ScheduleDebugEntry(address + 3 * size, false, options_.haltSteps);
-        return;
+        return 1;
     }
     if (!fetched) {
         TakeAbort(address + 4, kPrefetchAbortVector);
-        return;
+        return 3 + WaitStates(address); // as an exception entry
     }
     bool watchpointHit = false;
-    std::optional<std::uint32_t> newPc = RunAtSystemSpeed({word, address, false}, watchpointHit);
+    unsigned cycles = 0;
+    std::optional<std::uint32_t> newPc =
+        RunAtSystemSpeed({word, address, false}, watchpointHit, &cycles);
     pc_ = newPc.value_or(address + size);
+    cycles += WaitStates(address) + (newPc ? 2 * WaitStates(pc_) : 0);
+    cycles_ += cycles;
     if (watchpointHit && !options_.neverHalts)
         ScheduleDebugEntry(pc_ + 3 * InstructionSize(), true, options_.haltSteps);
+    return cycles;
 }
 
 std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instruction,
-                                                        bool& watchpointHit) {
+                                                        bool& watchpointHit, unsigned* cycles) {
     InstructionEffect effect =
         ExecuteInstruction(regs_, instruction.word, instruction.address, &ice_.Comms());
+    if (cycles) {
+        *cycles = effect.cycles;
+        for (const BusTransfer& t : effect.transfers)
+            *cycles += WaitStates(t.address);
+    }
     if (effect.writeback)
         regs_[effect.writeback->first] = effect.writeback->second;
     std::optional<std::uint32_t> newPc = effect.newPc;
@@ -127,7 +166,8 @@ bool Arm7Core::RunTransfers(const InstructionEffect& effect, std::optional<std::
                             bool& watchpointHit) {
     bool aborted = false;
     for (const BusTransfer& t : effect.transfers) {
-        BusCycle cycle{t.address, t.storeValue, !t.load, t.size, false, regs_.Privileged()};
+        BusCycle cycle{t.address, t.storeValue, !t.load,
+                       t.size,    false,        regs_.Privileged() && !t.userAccess};
         if (t.load) {
             std::optional<std::uint32_t> read = bus_.Read(t.address, t.size);
             aborted = aborted || !read;

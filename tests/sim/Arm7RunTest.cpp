@@ -122,4 +122,80 @@ TEST(RunningCore, CommsChannelCarriesWordsBothWaysWithItsFlags) {
     EXPECT_EQ(sender.ice.Comms().Overruns(), 1u);
 }
 
+// Clocks per instruction from the ARM7TDMI's cycle table (S, N, I and C cycles at one clock
+// each), the multiplies' early termination by the multiplier's value, and each flash access
+// costing its wait states (code runs from the flash, r5 points at RAM, r6 into the flash).
+TEST(RunningCore, InstructionsTakeTheirCyclesAndTheFlashItsWaitStates) {
+    struct Case {
+        const char* name;
+        std::uint32_t opcode;
+        std::uint32_t r2;
+        unsigned waitStates;
+        unsigned cycles;
+    };
+    const Case cases[] = {
+        {"MOV r0,#1: 1S", 0xE3A00001, 0, 0, 1},
+        {"ADD r0,r1,r2,LSL r3: 1S+1I", 0xE0810312, 0, 0, 2},
+        {"MOV pc,#0x100: 2S+1N", 0xE3A0FC01, 0, 0, 3},
+        {"LDR r0,[r5]: 1S+1N+1I", 0xE5950000, 0, 0, 3},
+        {"LDR pc,[r5]: 2S+2N+1I", 0xE595F000, 0, 0, 5},
+        {"STR r0,[r5]: 2N", 0xE5850000, 0, 0, 2},
+        {"LDMIA r5,{r0-r2}: 3S+1N+1I", 0xE8950007, 0, 0, 5},
+        {"LDMIA r5,{r0,pc}: 3S+2N+1I", 0xE8958001, 0, 0, 6},
+        {"STMIA r5,{r0-r2}: 2S+2N", 0xE8850007, 0, 0, 4},
+        {"SWP r0,r1,[r5]: 1S+2N+1I", 0xE1050091, 0, 0, 4},
+        {"B: 2S+1N", 0xEA000000, 0, 0, 3},
+        {"BL: 2S+1N", 0xEB000000, 0, 0, 3},
+        {"MUL, multiplier 0x12: 1S+1I", 0xE0000291, 0x12, 0, 2},
+        {"MUL, multiplier 0x1234: 1S+2I", 0xE0000291, 0x1234, 0, 3},
+        {"MUL, multiplier 0x123456: 1S+3I", 0xE0000291, 0x123456, 0, 4},
+        {"MUL, multiplier 0x12345678: 1S+4I", 0xE0000291, 0x12345678, 0, 5},
+        {"MUL, multiplier -128: 1S+1I", 0xE0000291, 0xFFFFFF80, 0, 2},
+        {"MLA, multiplier 0x12: 1S+2I", 0xE0203291, 0x12, 0, 3},
+        {"UMULL, multiplier 0xFFFFFF80: 1S+5I", 0xE0830291, 0xFFFFFF80, 0, 6},
+        {"SMULL, multiplier -128: 1S+2I", 0xE0C30291, 0xFFFFFF80, 0, 3},
+        {"UMLAL, multiplier 0x12: 1S+3I", 0xE0A30291, 0x12, 0, 4},
+        {"MRC p14,0,r1,c0,c0: 1S+1I+1C", 0xEE101E10, 0, 0, 3},
+        {"MCR p14,0,r1,c1,c0: 1N+1C", 0xEE011E10, 0, 0, 2},
+        {"MOVEQ with Z clear: 1S", 0x03A00001, 0, 0, 1},
+        {"undefined: 2S+1I+1N", 0xE7F000F0, 0, 0, 4},
+        {"SWI: 2S+1N", 0xEF000000, 0, 0, 3},
+        {"MOV from the flash, 2 wait states", 0xE3A00001, 0, 2, 3},
+        {"B within the flash, 2 wait states on each of 3 fetches", 0xEA000000, 0, 2, 9},
+        {"LDR from RAM, code in the flash", 0xE5950000, 0, 2, 5},
+        {"LDR r0,[r6] from the flash", 0xE5960000, 0, 2, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arm7Core::Options options;
+        options.flashWaitStates = c.waitStates;
+        Board board({c.opcode}, options);
+        board.R(2) = c.r2;
+        board.R(5) = kRam;
+        board.R(6) = 0x100;
+        EXPECT_EQ(board.core.Step(), c.cycles);
+    }
+}
+
+// Each TCK period gives the running core mclkPerTck clocks and the flash as many ticks; the
+// loop ADD r0,r0,#1; B loop takes 1 + 3 of them a turn.
+TEST(RunningCore, RunsOnItsOwnClockBetweenTckEdges) {
+    struct Case {
+        unsigned mclkPerTck;
+        std::uint32_t turns; // after 100 TCK periods
+        std::uint64_t flashTicks;
+    };
+    for (Case c : {Case{8, 200, 800}, Case{6, 150, 600}, Case{0, 50, 100}}) {
+        SCOPED_TRACE(c.mclkPerTck);
+        Arm7Core::Options options;
+        options.mclkPerTck = c.mclkPerTck;
+        Board board({0xE2800001, 0xEAFFFFFD}, options);
+        board.R(0) = 0;
+        for (int i = 0; i < 100; ++i)
+            board.core.Tck();
+        EXPECT_EQ(board.R(0), c.turns);
+        EXPECT_EQ(board.flash.Ticks(), c.flashTicks);
+    }
+}
+
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(NorFlashModel, FailedEraseKeepsDataAndShowsDq5AfterTheEraseTimeUntilReset
     EXPECT_EQ((first ^ second) & 0x4040, 0x4040); // DQ6 toggles in both
     now += 100ms;
     EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x0020); // the low byte's chip gives up first
-    now += 100ms / 8;
+    now += std::chrono::microseconds(100ms) / 8;
     EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x2020); // DQ5: timing limit exceeded
     failing.WriteBus(0, 0xA0A0);
     EXPECT_TRUE(failing.Busy());
