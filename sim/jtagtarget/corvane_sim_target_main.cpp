@@ -47,8 +47,13 @@ int Serve(const SimTargetOptions& options) {
     std::chrono::microseconds eraseTime = options.eraseUs > 0
                                               ? std::chrono::microseconds(options.eraseUs)
                                               : std::chrono::milliseconds(options.eraseMs);
-    NorFlash flash(UniformFlashGeometry(options.flashSize, options.sectorSize), eraseTime, now,
-                   FlashWiring::TwoX8, options.faults.eraseFails);
+    FlashGeometry geometry = UniformFlashGeometry(options.flashSize, options.sectorSize);
+    NorFlash flash(geometry, eraseTime, now, FlashWiring::TwoX8, options.faults.eraseFails);
+    // Each x8 chip holds half of every sector.
+    FlashGeometry chipGeometry = geometry;
+    for (std::uint32_t& sector : chipGeometry.sectorSizes)
+        sector /= 2;
+    flash.SetIdentity(X8ChipIdentity(chipGeometry));
     tickSource = &flash;
     flash.SetProgramTicks(options.programUs > 0
                               ? std::uint64_t{options.programUs} * options.mclkHz / 1000000
