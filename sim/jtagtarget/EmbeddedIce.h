@@ -36,10 +36,11 @@ class EmbeddedIce {
     void Write(unsigned address, std::uint32_t value);
 
     bool DebugRequest() const { return control_ & kControlDbgRq; }
-    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). The
-    // EXTERN, CHAIN and RANGE inputs are low: the units are not chained and see no external
-    // condition.
-    bool Matches(const BusCycle& cycle) const;
+    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). Unit 1's
+    // comparator output, enabled or not, is unit 0's RANGE input, and its latched output
+    // (kept until unit 1's control value is written) unit 0's CHAIN input; unit 1's own RANGE
+    // and CHAIN inputs, and both EXTERN inputs, are low.
+    bool Matches(const BusCycle& cycle);
     void Reset() { *this = EmbeddedIce{}; }
     CommsChannel& Comms() { return comms_; }
 
@@ -47,9 +48,10 @@ class EmbeddedIce {
     static constexpr unsigned kUnits = 2;
     // Per unit: address value and mask, data value and mask, control value and mask.
     using Unit = std::array<std::uint32_t, 6>;
-    bool UnitMatches(const Unit& unit, const BusCycle& cycle) const;
+    static bool Compares(const Unit& unit, const BusCycle& cycle, bool range, bool chain);
 
     std::uint32_t control_ = 0;
     CommsChannel comms_;
     std::array<Unit, kUnits> units_{};
+    bool chainLatch_ = false;
 };

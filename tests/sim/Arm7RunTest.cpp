@@ -198,4 +198,49 @@ TEST(RunningCore, RunsOnItsOwnClockBetweenTckEdges) {
     }
 }
 
+// OpenOCD's single step on this core: unit 1 (not enabled) matches the fetch of the current
+// instruction, and unit 0 matches any fetch while its RANGE input, unit 1's output, is low.
+TEST(RunningCore, StepsOneInstructionThroughTheRangeInput) {
+    Board board({0xE3A00001, 0xE2800002, 0xE2800004, 0xEAFFFFFE});
+    EmbeddedIce& ice = board.ice;
+    ice.Write(9, 0xFFFFFFFF);
+    ice.Write(11, 0xFFFFFFFF);
+    ice.Write(12, 0x100);        // enabled, RANGE 0, an instruction fetch
+    ice.Write(13, 0xFF & ~0x88); // RANGE and nOPC compared
+    ice.Write(16, 0);            // the current instruction's address
+    ice.Write(17, 0);
+    ice.Write(19, 0xFFFFFFFF);
+    ice.Write(20, 0);
+    ice.Write(21, 0xF7);
+    board.core.Step();
+    EXPECT_FALSE(board.core.InDebugState());
+    board.core.Step();
+    ASSERT_TRUE(board.core.InDebugState());
+    EXPECT_EQ(board.R(0), 1u); // only the MOV ran
+}
+
+// Unit 0 made to wait for unit 1's match through its CHAIN input: a fetch at 8 halts only once
+// the data write unit 1 watches has happened, until unit 1's control value is written again.
+TEST(RunningCore, ChainInputHoldsUnitOnesMatchUntilItsControlIsWritten) {
+    EmbeddedIce ice;
+    ice.Write(8, 8);
+    ice.Write(9, 0);
+    ice.Write(11, 0xFFFFFFFF);
+    ice.Write(12, 0x140);        // enabled, CHAIN 1, a fetch
+    ice.Write(13, 0xFF & ~0x48); // CHAIN and nOPC compared
+    ice.Write(16, kRam);
+    ice.Write(17, 0);
+    ice.Write(19, 0xFFFFFFFF);
+    ice.Write(20, 0x009); // not enabled: a data write
+    ice.Write(21, 0xF6);
+    BusCycle fetch8{8, 0, false, 4, true, true};
+    BusCycle write{kRam, 0, true, 4, false, true};
+    EXPECT_FALSE(ice.Matches(fetch8));
+    EXPECT_FALSE(ice.Matches(write)); // unit 1 is not enabled: no halt of its own
+    EXPECT_TRUE(ice.Matches(fetch8));
+    EXPECT_TRUE(ice.Matches(fetch8));
+    ice.Write(20, 0x009);
+    EXPECT_FALSE(ice.Matches(fetch8));
+}
+
 } // namespace
