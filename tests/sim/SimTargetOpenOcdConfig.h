@@ -12,3 +12,8 @@ void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& add
 // polls the core), its Tcl server on the loopback at tclPort.
 void WriteBareTapOpenOcdConfig(const std::string& path, const std::string& address,
                                unsigned tclPort);
+
+// The same target set up for OpenOCD's fastest ways: DCC downloads and fast memory access on,
+// the flash as a cfi bank of two x8 chips on the 16-bit bus, and with workArea 64 KB of RAM at
+// 0x00800000 for OpenOCD's loaders.
+void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address, bool workArea);
