@@ -133,7 +133,7 @@ struct LoaderRun {
 LoaderRun RunWithLoaders(const std::string& folder, TckEdgeRelay& relay,
                          const std::string& command) {
     std::string config = folder + "/loaders.cfg";
-    WriteSimTargetLoaderConfig(config, relay.Address(), true);
+    WriteSimTargetLoaderConfig(config, relay.Address(), 0x10000);
     auto run = [&](const std::string& commands, LoaderRun& result) {
         long long before = relay.Edges();
         auto start = std::chrono::steady_clock::now();

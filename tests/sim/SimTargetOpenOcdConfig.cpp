@@ -45,7 +45,7 @@ void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& add
 }
 
 void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address,
-                                bool workArea) {
+                                unsigned workAreaBytes) {
     WriteWholeFile(path, RemoteBitbangLines(address) +
                              "reset_config none\n"
                              "gdb_port disabled\n"
@@ -55,9 +55,11 @@ void WriteSimTargetLoaderConfig(const std::string& path, const std::string& addr
                              "-expected-id 0x3f0f0f0f\n"
                              "target create sim.cpu arm7tdmi -chain-position sim.cpu "
                              "-endian little\n" +
-                             (workArea ? "sim.cpu configure -work-area-phys 0x00800000 "
-                                         "-work-area-size 0x10000 -work-area-backup 0\n"
-                                       : "") +
+                             (workAreaBytes > 0
+                                  ? "sim.cpu configure -work-area-phys 0x00800000 "
+                                    "-work-area-size " +
+                                        std::to_string(workAreaBytes) + " -work-area-backup 0\n"
+                                  : std::string()) +
                              "flash bank sim.flash cfi 0 0x100000 1 2 sim.cpu\n"
                              "arm7_9 dbgrq disable\n"
                              "arm7_9 fast_memory_access enable\n"

@@ -14,6 +14,7 @@ void WriteBareTapOpenOcdConfig(const std::string& path, const std::string& addre
                                unsigned tclPort);
 
 // The same target set up for OpenOCD's fastest ways: DCC downloads and fast memory access on,
-// the flash as a cfi bank of two x8 chips on the 16-bit bus, and with workArea 64 KB of RAM at
-// 0x00800000 for OpenOCD's loaders.
-void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address, bool workArea);
+// the flash as a cfi bank of two x8 chips on the 16-bit bus, and workAreaBytes of RAM at
+// 0x00800000 for OpenOCD's loaders (0: none).
+void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address,
+                                unsigned workAreaBytes);

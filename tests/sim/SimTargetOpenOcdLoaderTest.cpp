@@ -25,6 +25,7 @@ namespace {
 constexpr std::uint32_t kImageBytes = 0x10000;
 constexpr std::uint32_t kRamImage = 0x00810000; // above the 64 KB work area at 0x00800000
 constexpr unsigned kMclkPerTck = 8;
+constexpr unsigned kWorkArea = 0x10000, kSmallWorkArea = 0x4000, kNoWorkArea = 0;
 
 // A board whose flash erases in 2 ms and programs a word in 11 us of its 48 MHz clock.
 const std::vector<std::string> kBoard = {"--access-edges", "0",  "--erase-us",     "2000",
@@ -67,10 +68,11 @@ class OpenOcdLoaders : public testing::Test {
     }
 
     // OpenOCD through the edge-counting relay: init, halt, the commands, its flush count.
-    std::string Run(const char* what, bool workArea, const std::vector<std::string>& commands,
-                    bool succeeds = true) {
+    // workAreaBytes: RAM at 0x00800000 for OpenOCD's loaders; 0 for none.
+    std::string Run(const char* what, unsigned workAreaBytes,
+                    const std::vector<std::string>& commands, bool succeeds = true) {
         std::string config = dir.File("loaders.cfg");
-        WriteSimTargetLoaderConfig(config, relay->Address(), workArea);
+        WriteSimTargetLoaderConfig(config, relay->Address(), workAreaBytes);
         std::string line = "timeout 170 openocd -f " + config + " -c init -c halt";
         for (const std::string& command : commands)
             line += " -c '" + command + "'";
@@ -120,13 +122,13 @@ TEST_F(OpenOcdLoaders, LoadImageByDccAndVerifyImageByTheCrcOnTheCore) {
     Start();
     std::vector<std::uint8_t> image = RandomImage(1);
     std::string file = WriteImage(image, "ram.bin");
-    std::string load = Run("load_image 64 KB (DCC downloads)", true,
+    std::string load = Run("load_image 64 KB (DCC downloads)", kWorkArea,
                            {"load_image " + file + " " + std::to_string(kRamImage) + " bin"});
     ExpectNoFallback(load);
     EXPECT_THAT(load, HasSubstr("downloaded 65536 bytes")) << load;
     EXPECT_EQ(Read(kRamImage, kImageBytes / 4), Words(image));
 
-    std::string verify = Run("verify_image 64 KB (CRC on the core)", true,
+    std::string verify = Run("verify_image 64 KB (CRC on the core)", kWorkArea,
                              {"verify_image " + file + " " + std::to_string(kRamImage) + " bin"});
     ExpectNoFallback(verify);
     EXPECT_THAT(verify, HasSubstr("verified 65536 bytes")) << verify;
@@ -134,7 +136,7 @@ TEST_F(OpenOcdLoaders, LoadImageByDccAndVerifyImageByTheCrcOnTheCore) {
 
     // One byte changed: the core's CRC tells.
     std::string changed = Run(
-        "verify_image after one byte changed", true,
+        "verify_image after one byte changed", kWorkArea,
         {"mwb " + std::to_string(kRamImage + 0x1234) + " " + std::to_string(image[0x1234] ^ 0x10),
          "verify_image " + file + " " + std::to_string(kRamImage) + " bin"},
         false);
@@ -146,19 +148,22 @@ TEST_F(OpenOcdLoaders, LoadImageByDccAndVerifyImageByTheCrcOnTheCore) {
     EXPECT_TRUE(BusLogHas("W32 0x00800000 0xE1A02000\n"));
 }
 
-// Sector 0 starts with zeros, so only an erase lets the image in.
+// Sector 0 starts with zeros, so only an erase lets the image in. The board's time passes only
+// as the cable clocks, and each loader run must end within OpenOCD's 10 s of wall time, in a
+// sanitizer build too: so a 16 KB work area (8 KB buffers), a 1.5 MHz cable (32 core clocks a
+// TCK) and a 2 us word program, which the loader still polls for several turns of its loop.
 TEST_F(OpenOcdLoaders, ProbesTheCfiBankAndWritesAnImageWithItsLoader) {
     std::string zeros = dir.File("zeros.hex");
     CommandOutput("srec_cat -generate 0 0x100 -constant 0 -o " + zeros + " -intel");
-    Start({"--load-hex", zeros});
-    std::string probe = Run("flash probe", true, {"flash probe 0", "flash info 0"});
+    Start({"--load-hex", zeros, "--mclk-per-tck", "32", "--program-us", "2"});
+    std::string probe = Run("flash probe", kSmallWorkArea, {"flash probe 0", "flash info 0"});
     EXPECT_THAT(probe, HasSubstr("flash 'cfi' found at 0x00000000")) << probe;
     EXPECT_THAT(probe, HasSubstr("# 15: 0x000f0000 (0x10000 64kB)")) << probe;
     EXPECT_THAT(probe, HasSubstr("qry: 'QRY', pri_id: 0x0002")) << probe;
 
     std::vector<std::uint8_t> image = RandomImage(2);
     std::string write =
-        Run("flash write_image erase 64 KB (work area)", true,
+        Run("flash write_image erase 64 KB (16 KB work area)", kSmallWorkArea,
             {"flash write_image erase " + WriteImage(image, "flash.bin") + " 0 bin"});
     ExpectNoFallback(write);
     EXPECT_THAT(write, HasSubstr("wrote 65536 bytes")) << write;
@@ -172,7 +177,7 @@ TEST_F(OpenOcdLoaders, WritesAnImageWithoutAWorkAreaWordByWord) {
     Start({"--load-hex", zeros});
     std::vector<std::uint8_t> image = RandomImage(3);
     std::string write =
-        Run("flash write_image erase 64 KB (no work area)", false,
+        Run("flash write_image erase 64 KB (no work area)", kNoWorkArea,
             {"flash write_image erase " + WriteImage(image, "flash.bin") + " 0 bin"});
     EXPECT_THAT(write, HasSubstr("wrote 65536 bytes")) << write;
     EXPECT_EQ(Read(0, kImageBytes / 4), Words(image));
@@ -182,7 +187,7 @@ TEST_F(OpenOcdLoaders, WritesAnImageWithoutAWorkAreaWordByWord) {
 TEST_F(OpenOcdLoaders, StepsOneInstructionAtATime) {
     Start();
     std::string log =
-        Run("step x 4", false,
+        Run("step x 4", kNoWorkArea,
             {"mww 0x800000 0xe3a00001", "mww 0x800004 0xe2800002", "mww 0x800008 0xe2800004",
              "mww 0x80000c 0xeafffffe", "reg pc 0x800000", "step", "reg pc", "reg r0", "step",
              "step", "reg pc", "reg r0", "step", "reg pc"});
@@ -209,7 +214,7 @@ TEST_F(OpenOcdLoaders, RunsALoopOfMultipliesAndSwapsOnItsOwnClock) {
                            std::to_string(program[i]));
     commands.insert(commands.end(), {"resume 0x800000", "runtest 20000", "halt", "reg r3", "reg r4",
                                      "reg r6", "mdw 0x800100"});
-    std::string log = Run("MUL/SWP loop, runtest 20000", false, commands);
+    std::string log = Run("MUL/SWP loop, runtest 20000", kNoWorkArea, commands);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(log, match, std::regex("r3 \\(/32\\): (0x[0-9a-f]+)"))) << log;
     long long turns = std::stoll(match[1].str(), nullptr, 16);
