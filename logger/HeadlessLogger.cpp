@@ -68,6 +68,9 @@ bool OpenLinks(LoggerHost& host, const std::string& remote, std::vector<bool>& u
 // The buffer fills only at a high line rate; a slow target's lines, and the last ones of a
 // burst, reach a terminal or a pipe within a moment all the same.
 constexpr int FlushIntervalMs = 50;
+// At the end, what a reader that stopped reading gets to take the last lines: the program
+// ends within a moment of its stop all the same.
+constexpr auto FinalWriteTime = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -102,15 +105,19 @@ int RunHeadless(const HeadlessOptions& options) {
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
         QTimer watch;
         WatchLinks(host, watch, linksUp);
-        QTimer flush;
-        QObject::connect(&flush, &QTimer::timeout, [&output] { output.Flush(); });
-        flush.start(FlushIntervalMs);
+        QTimer push;
+        QObject::connect(&push, &QTimer::timeout, [&output] { output.Push(); });
+        push.start(FlushIntervalMs);
         QCoreApplication::exec();
     }
+    output.EndBy(LineOutput::Clock::now() + FinalWriteTime);
     host.Stop();
-    if (!output.Flush()) {
-        Complain(std::string("cannot write the log lines to standard output: ") +
-                 std::strerror(output.Error()));
+    if (!output.Finish()) {
+        Complain(output.Error() != 0 ? std::string("cannot write the log lines to standard "
+                                                   "output: ") +
+                                           std::strerror(output.Error())
+                                     : std::string("standard output took no more lines; the "
+                                                   "last ones were not written"));
         status = 1;
     }
     return status;

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,60 @@ TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWithinASecondWhileTheTarge
         EXPECT_EQ(logger.Stop(signal), 0) << Err();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
+}
+
+// A reader that stops reading (a pipe nobody empties): the stops still end the program within
+// about a second, and no thread spins while the output blocks.
+TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWhoseReaderStoppedReading) {
+    SaveAllSeverities();
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    std::string fifo = work_.File("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open and never read: the program's writes fill the pipe, then block.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int signal : {SIGINT, SIGTERM, 0}) {
+        SCOPED_TRACE(signal);
+        TempDir folder;
+        TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
+        std::vector<std::string> argv{ZELTO_LOGGER_PATH, "--headless", "--open",
+                                      "127.0.0.1:" + std::to_string(target.Port())};
+        if (signal == 0)
+            argv.insert(argv.end(), {"--seconds", "3"});
+        rusage before{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        auto start = std::chrono::steady_clock::now();
+        BackgroundProcess logger(argv, fifo, ErrPath(), Environment());
+        target.WaitForLog("client connected");
+        int status = 0;
+        if (signal == 0) {
+            status = logger.WaitForExit(std::chrono::seconds(10));
+            // Three seconds of logging, one for the stop, and one for starting on a loaded
+            // machine.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            auto stop = std::chrono::steady_clock::now();
+            status = logger.Stop(signal);
+            EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(1500));
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Err(), "zelto-logger: standard output took no more lines; the last ones were "
+                         "not written\n");
+        rusage after{};
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto cpu = [](const rusage& usage) {
+            return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        };
+        // A spinning thread would take the three seconds whole.
+        EXPECT_LT(cpu(after) - cpu(before), std::chrono::milliseconds(1000));
+        // Emptied for the next case.
+        char bytes[65536];
+        while (read(reader, bytes, sizeof bytes) > 0) {
+        }
+    }
+    close(reader);
 }
 
 TEST_F(HostProgramTest, WithAutoReconnectHeadlessWaitsForATargetThatComesUpLater) {
