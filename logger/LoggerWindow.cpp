@@ -371,18 +371,25 @@ void LoggerWindow::Open() {
 }
 
 bool LoggerWindow::OpenSavedLog(const QString& path) {
-    SavedLog log;
+    SavedLogReader reader;
     QString error;
-    if (!ReadSavedLog(path, log, error)) {
+    if (!reader.Open(path, error)) {
         QMessageBox::warning(this, windowTitle(), tr("%1 cannot be read: %2").arg(path, error));
         return false;
     }
     Clear();
-    model_.Append(log.lines);
-    if (log.unreadable > 0)
-        statusBar()->showMessage(
-            tr("%L1 lines of %2 are not log lines and were left out").arg(log.unreadable).arg(path),
-            MessageMs);
+    // Stored as they are read: the line limit, not the file's size, bounds the memory.
+    LineBatch batch;
+    while (reader.Read(batch))
+        model_.Append(batch);
+    if (!reader.Error().isEmpty())
+        QMessageBox::warning(this, windowTitle(),
+                             tr("%1 could not be read to its end: %2").arg(path, reader.Error()));
+    if (reader.Unreadable() > 0)
+        statusBar()->showMessage(tr("%L1 lines of %2 are not log lines and were left out")
+                                     .arg(reader.Unreadable())
+                                     .arg(path),
+                                 MessageMs);
     setWindowTitle(tr("%1 - zelto-logger").arg(QFileInfo(path).fileName()));
     UpdateStatus();
     return true;

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 class LoggerWindowTest : public QObject {
@@ -64,6 +65,15 @@ class LoggerWindowTest : public QObject {
         window.TakePendingLines();
         window.Model().Clear();
         window.Model().Append(Lines());
+    }
+
+    // A field of /proc/self/status in KiB.
+    static long MemoryKiB(const std::string& field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0)
+                return std::stol(line.substr(field.size()));
+        return -1;
     }
 
     static QString StatusText(LoggerWindow& window) {
@@ -385,6 +395,38 @@ class LoggerWindowTest : public QObject {
                                 "1970-01-01 00:00:03.000 warning   TX Data",
                                 "2026-03-01 09:30:00.125 fatal     HAL TX"})
             QVERIFY2(table.contains(row), qPrintable(table + lnav.readAllStandardError()));
+        window.close();
+    }
+
+    // A saved log far larger than the line limit: its lines are stored as they are read, so
+    // that the memory follows the limit, not the file.
+    void windowOpensALargeLogInTheMemoryOfItsLineLimit() {
+        TempDir dir;
+        PrepareStore(dir);
+        constexpr int Lines = 1'000'000; // about 45 MB
+        {
+            std::ofstream file(dir.File("large.log"));
+            std::string chunk;
+            for (int n = 0; n < Lines; ++n) {
+                chunk += "2026-03-01T09:30:00.125Z\t2\tRX Data\tframe " + std::to_string(n) + "\n";
+                if (chunk.size() > (1 << 20) || n + 1 == Lines) {
+                    file << chunk;
+                    chunk.clear();
+                }
+            }
+        }
+        LoggerWindow window("");
+        window.TakePendingLines();
+        window.Model().SetMaxLines(1000);
+        long before = MemoryKiB("VmRSS:");
+        // The peak is counted from here on.
+        QVERIFY(std::ofstream("/proc/self/clear_refs") << "5");
+        QVERIFY(window.OpenSavedLog(QString::fromStdString(dir.File("large.log"))));
+        long grown = MemoryKiB("VmHWM:") - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
+        QCOMPARE(window.Model().rowCount(), 1000);
+        QCOMPARE(window.Model().index(999, LogTableModel::TextColumn).data().toString(),
+                 QString("frame %1").arg(Lines - 1));
         window.close();
     }
 
