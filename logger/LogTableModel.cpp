@@ -251,7 +251,7 @@ void LogTableModel::Clear() {
     beginResetModel();
     store_.Clear();
     shown_.clear();
-    considered_ = rowsFirst_ = pausedAt_ = store_.First();
+    considered_ = rowsFirst_ = pausedAt_ = clearedAt_ = store_.First();
     endResetModel();
 }
 

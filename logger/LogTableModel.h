@@ -57,6 +57,8 @@ class LogTableModel : public QAbstractTableModel {
 
     // Every line received since the start, dropped and cleared ones included.
     std::uint64_t TotalLines() const { return store_.End(); }
+    // The lines received since the last Clear, dropped ones included.
+    std::uint64_t LinesSinceClear() const { return store_.End() - clearedAt_; }
     const LogLineStore& Store() const { return store_; }
     Seq RowSeq(int row) const;
     // The next row after from (before it when backwards) whose text or module matches term;
@@ -93,5 +95,6 @@ class LogTableModel : public QAbstractTableModel {
     bool paused_ = false;
     Seq pausedAt_ = 0;
     bool scanning_ = false;
+    Seq clearedAt_ = 0;
     QTimer scanTimer_;
 };

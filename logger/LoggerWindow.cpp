@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -32,6 +33,10 @@ constexpr qint64 DrainBudgetMs = 10;
 constexpr qint64 RateWindowMs = 1000;
 constexpr int MessageMs = 5000;
 
+QString LineCount(std::uint64_t lines) {
+    return lines == 1 ? QObject::tr("1 line") : QObject::tr("%L1 lines").arg(lines);
+}
+
 } // namespace
 
 LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters, QWidget* parent)
@@ -49,6 +54,11 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
 
     connect(filterBar_, &FilterBar::filterChanged, this, &LoggerWindow::ApplyFilter);
     connect(findBar_, &FindBar::findRequested, this, &LoggerWindow::FindNext);
+    // An emptied box finds nothing, so nothing stays highlighted.
+    connect(&findBar_->Box(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            model_.SetHighlight(std::nullopt);
+    });
     connect(&model_, &LogTableModel::filterProgress, this, &LoggerWindow::UpdateStatus);
     BuildMenus();
     clock_.start();
@@ -89,8 +99,11 @@ QWidget* LoggerWindow::BuildCentralWidget() {
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(LogTableModel::TimeColumn,
                            table_->fontMetrics().horizontalAdvance("00:00:00.000") + 16);
+    // Fatal errors are shown in bold, the widest name.
+    QFont bold = table_->font();
+    bold.setBold(true);
     table_->setColumnWidth(LogTableModel::LevelColumn,
-                           table_->fontMetrics().horizontalAdvance("Fatal Error") + 16);
+                           QFontMetrics(bold).horizontalAdvance("Fatal Error") + 24);
     table_->setColumnWidth(LogTableModel::ModuleColumn,
                            table_->fontMetrics().horizontalAdvance("Scan Concentrator") + 16);
     for (QWidget* widget : std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, table_})
@@ -141,6 +154,7 @@ void LoggerWindow::BuildMenus() {
     addIn->addAction(tr("&Setup..."), this, &LoggerWindow::RunSetup);
     addIn->addAction(tr("&Connect"), this, [this] {
         ForEachAddIn([](LoadedAddIn& a) { return a.Control().Connect(0); }, tr("Connect"));
+        SayWhatConnectDid();
     });
     addIn->addAction(tr("&Disconnect"), this, [this] {
         ForEachAddIn([](LoadedAddIn& a) { return a.Control().Disconnect(); }, tr("Disconnect"));
@@ -205,6 +219,25 @@ void LoggerWindow::ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call
                                      MessageMs);
     }
     UpdateStatus();
+}
+
+// Connect greets the host and opens nothing: without a word, its one "Hello" line looks like
+// a link to a target that sends nothing.
+void LoggerWindow::SayWhatConnectDid() {
+    QStringList texts;
+    for (auto& addIn : host_.AddIns()) {
+        std::int32_t state = LinkDisconnected;
+        bool linked =
+            addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) && state == LinkConnected;
+        QString name = QString::fromStdString(addIn->DisplayName());
+        texts << (linked ? tr("%1 connected; its trace link is open (%2)")
+                               .arg(name, QString::fromStdString(addIn->StatusText()))
+                         : tr("%1 connected, but no trace link is open: Add-in > Open Trace "
+                              "Link... connects to the target")
+                               .arg(name));
+    }
+    if (!texts.isEmpty())
+        statusBar()->showMessage(texts.join("; "), MessageMs);
 }
 
 void LoggerWindow::RunSetup() {
@@ -319,7 +352,8 @@ void LoggerWindow::UpdateStatus() {
     double rate = span > 0 ? static_cast<double>(model_.TotalLines() - history_.front().second) *
                                  1000.0 / static_cast<double>(span)
                            : 0.0;
-    QString count = tr("%L1 lines, %L2 lines/s").arg(model_.TotalLines()).arg(rate, 0, 'f', 0);
+    QString count =
+        tr("%1, %L2 lines/s").arg(LineCount(model_.LinesSinceClear())).arg(rate, 0, 'f', 0);
     if (model_.Filter().Active())
         count += tr(", %L1 shown").arg(model_.rowCount());
     if (model_.Filtering())
@@ -328,7 +362,7 @@ void LoggerWindow::UpdateStatus() {
     if (dropped > 0)
         count += tr(", %L1 oldest dropped (limit %L2)").arg(dropped).arg(model_.Store().MaxLines());
     if (model_.Paused())
-        count += tr("; paused, %L1 lines waiting").arg(model_.WaitingLines());
+        count += tr("; paused, %1 waiting").arg(LineCount(model_.WaitingLines()));
     countLabel_->setText(count);
     QStringList links;
     for (auto& addIn : host_.AddIns())
@@ -377,6 +411,11 @@ bool LoggerWindow::OpenSavedLog(const QString& path) {
         QMessageBox::warning(this, windowTitle(), tr("%1 cannot be read: %2").arg(path, error));
         return false;
     }
+    // The lines received before belong to no file, such as the add-in's greeting.
+    for (LineBatch lines = pending_.Take(); !lines.Empty(); lines = pending_.Take())
+        pending_.GiveBack(std::move(lines));
+    draining_.Clear();
+    drained_ = 0;
     Clear();
     // Stored as they are read: the line limit, not the file's size, bounds the memory.
     LineBatch batch;

@@ -66,6 +66,7 @@ class LoggerWindow : public QMainWindow {
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);
     void CloseLinks();
+    void SayWhatConnectDid();
     void RunSetup();
     void ApplyFilter();
     void SaveAs();

@@ -29,8 +29,27 @@ constexpr qlonglong MaxLines = std::numeric_limits<int>::max();
 // QTimer counts milliseconds in an int.
 constexpr int MaxSeconds = std::numeric_limits<int>::max() / 1000;
 
+// A list of names broken between its names into lines of less than 80 columns.
+QString Wrapped(const QString& list) {
+    QStringList lines{QString()};
+    for (const QString& name : list.split(", ")) {
+        if (!lines.last().isEmpty() && lines.last().size() + 2 + name.size() >= 80) {
+            lines.last() += ",";
+            lines << QString();
+        } else if (!lines.last().isEmpty()) {
+            lines.last() += ", ";
+        }
+        lines.last() += name;
+    }
+    return lines.join('\n');
+}
+
 void AddOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(Description);
+    parser.setApplicationDescription(
+        QString(Description) + "\n\n" +
+        Wrapped("Severities for --severities: " + QString::fromStdString(SeverityNameList()) +
+                ".") +
+        "\n" + Wrapped("Modules for --modules: " + QString::fromStdString(ModuleNameList()) + "."));
     // Not addHelpOption(): its --help-all lists Qt's own options, which this parser rejects.
     parser.addOptions({
         {{"h", "help"}, "Displays this help."},
@@ -60,13 +79,12 @@ void AddOptions(QCommandLineParser& parser) {
          "per line: time, level, level_name, module, text, peer).",
          "FORMAT", "text"},
         {"severities",
-         "Severities sent to the target for this run, not saved: all, or names and numbers "
-         "separated by commas (Error,Warning,3; also Debug RX, Debug TX, Debug Control, OMBRA "
-         "Record).",
+         "Severities sent to the target for this run, not saved: all, or names (below) and "
+         "numbers 1 to 7 separated by commas (Error,Warning,3).",
          "LIST"},
         {"modules",
-         "Modules sent to the target for this run, not saved: all, or names and numbers 0 to "
-         "48 separated by commas (\"RX Data,7\").",
+         "Modules sent to the target for this run, not saved: all, or names (below) and "
+         "numbers 0 to 48 separated by commas (\"RX Data,7\").",
          "LIST"},
         {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
@@ -113,11 +131,11 @@ std::optional<RunFilterLists> RunFilters(const QCommandLineParser& parser) {
     std::string flags(FilterFlagCount, '0');
     std::string error;
     if (parser.isSet("severities") && !ApplySeverityList(flags, lists.severities, error)) {
-        std::fprintf(stderr, "zelto-logger: --severities: %s (see --help)\n", error.c_str());
+        std::fprintf(stderr, "zelto-logger: --severities: %s\n", error.c_str());
         return std::nullopt;
     }
     if (parser.isSet("modules") && !ApplyModuleList(flags, lists.modules, error)) {
-        std::fprintf(stderr, "zelto-logger: --modules: %s (see --help)\n", error.c_str());
+        std::fprintf(stderr, "zelto-logger: --modules: %s\n", error.c_str());
         return std::nullopt;
     }
     return lists;
@@ -148,9 +166,9 @@ int main(int argc, char** argv) {
     }
     bool secondsGood = true;
     int seconds = parser.isSet("seconds") ? parser.value("seconds").toInt(&secondsGood) : 0;
-    if (!secondsGood || seconds < 0 || seconds > MaxSeconds) {
+    if (!secondsGood || (parser.isSet("seconds") && seconds < 1) || seconds > MaxSeconds) {
         std::fprintf(stderr,
-                     "zelto-logger: --seconds needs a whole number of seconds from 0 to %d, not "
+                     "zelto-logger: --seconds needs a whole number of seconds from 1 to %d, not "
                      "\"%s\"\n",
                      MaxSeconds, qPrintable(parser.value("seconds")));
         return 2;

@@ -329,21 +329,29 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
           Case{{"--headless", "--seconds", "soon"},
                false,
                2,
-               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
                "\"soon\"\n"},
+          // 0 ran for ever.
+          Case{{"--headless", "--seconds", "0"},
+               false,
+               2,
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
+               "\"0\"\n"},
           Case{{"--headless", "--seconds", "2147484"},
                false,
                2,
-               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
                "\"2147484\"\n"},
           Case{{"--headless", "--severities", "Error,Loud"},
                false,
                2,
-               "zelto-logger: --severities: \"Loud\" is not known (see --help)\n"},
+               "zelto-logger: --severities: \"Loud\" is not known; the names are Init, "
+               "Information, Warning, Error, Fatal Error, SM, Console, Debug RX, Debug TX, Debug "
+               "Control, OMBRA Record\n"},
           Case{{"--headless", "--modules", "49"},
                false,
                2,
-               "zelto-logger: --modules: \"49\" is not known (see --help)\n"},
+               "zelto-logger: --modules: \"49\" is not known; the names are Config Manager, "},
           Case{{"--help-all"},
                false,
                2,
@@ -366,8 +374,16 @@ TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
           "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);)
+    std::string words;
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_LT(line.size(), 80u) << line;
+        words += ' ' + line.substr(line.find_first_not_of(' ') == std::string::npos
+                                       ? line.size()
+                                       : line.find_first_not_of(' '));
+    }
+    // The names the lists take, whatever the line breaks.
+    for (const char* name : {"Fatal Error, SM, Console, Debug RX", "OMBRA Record", "RX Data"})
+        EXPECT_NE(words.find(name), std::string::npos) << name;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "TraceTargetProcess.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -346,7 +348,7 @@ class LoggerWindowTest : public QObject {
         window.Model().Append({{4000, 2, "Report", "late"}});
         window.TakePendingLines();
         QCOMPARE(window.Model().rowCount(), 4);
-        QVERIFY(StatusText(window).contains("paused, 1 lines waiting"));
+        QVERIFY(StatusText(window).contains("paused, 1 line waiting"));
         window.PauseAction().trigger();
         QCOMPARE(window.Model().rowCount(), 5);
         window.close();
@@ -396,6 +398,63 @@ class LoggerWindowTest : public QObject {
                                 "2026-03-01 09:30:00.125 fatal     HAL TX"})
             QVERIFY2(table.contains(row), qPrintable(table + lnav.readAllStandardError()));
         window.close();
+    }
+
+    static QAction* MenuAction(LoggerWindow& window, const QString& text) {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    // What a new user met: a find box emptied that left its highlight, a cut level name, a
+    // file view holding the add-in's greeting, and a Connect that said nothing.
+    void windowMendsWhatANewUserMet() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        auto highlighted = [&window] {
+            int rows = 0;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                rows += window.Model()
+                            .index(row, LogTableModel::TextColumn)
+                            .data(Qt::BackgroundRole)
+                            .isValid();
+            return rows;
+        };
+        window.Find().Box().setText("scan");
+        window.FindNext(false);
+        QCOMPARE(highlighted(), 1);
+        window.Find().Box().clear();
+        window.Model().Append({{4000, 5, "Scan Manager", "scan aborted"}});
+        QCOMPARE(highlighted(), 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStyleOptionViewItem option;
+        option.initFrom(&window.Table());
+        option.font = window.Table().font();
+        QModelIndex fatal =
+            window.Model().index(window.Model().rowCount() - 1, LogTableModel::LevelColumn);
+        QCOMPARE(fatal.data().toString(), QString("Fatal Error"));
+        QVERIFY(window.Table().itemDelegate()->sizeHint(option, fatal).width() <=
+                window.Table().columnWidth(LogTableModel::LevelColumn));
+
+        QAction* connect = MenuAction(window, "&Connect");
+        QVERIFY(connect);
+        connect->trigger();
+        QVERIFY2(window.statusBar()->currentMessage().contains("no trace link is open"),
+                 qPrintable(window.statusBar()->currentMessage()));
+        window.close();
+
+        WriteWholeFile(dir.File("notes.txt"), "not a log line\n");
+        LoggerWindow viewer("");
+        QVERIFY(viewer.OpenSavedLog(QString::fromStdString(dir.File("notes.txt"))));
+        viewer.TakePendingLines();
+        QCOMPARE(viewer.Model().rowCount(), 0);
+        QVERIFY2(StatusText(viewer).startsWith("0 lines,"), qPrintable(StatusText(viewer)));
+        viewer.close();
     }
 
     // A saved log far larger than the line limit: its lines are stored as they are read, so
