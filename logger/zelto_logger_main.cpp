@@ -33,7 +33,7 @@ constexpr int MaxSeconds = std::numeric_limits<int>::max() / 1000;
 QString Wrapped(const QString& list) {
     QStringList lines{QString()};
     for (const QString& name : list.split(", ")) {
-        if (!lines.last().isEmpty() && lines.last().size() + 2 + name.size() >= 80) {
+        if (!lines.last().isEmpty() && lines.last().size() + name.size() + 3 > 79) {
             lines.last() += ",";
             lines << QString();
         } else if (!lines.last().isEmpty()) {
