@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -72,13 +75,41 @@ constexpr int FlushIntervalMs = 50;
 // ends within a moment of its stop all the same.
 constexpr auto FinalWriteTime = std::chrono::milliseconds(500);
 
+// The log file as the window writes it: the text form with the time, appended to.
+int OpenLogFile(const std::string& path) {
+    if (path.empty())
+        return -1;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Complain("cannot open the log file " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+// Ends the output; false, said on standard error, when lines were lost.
+bool FinishOutput(LineOutput& output, const std::string& name) {
+    if (output.Finish())
+        return true;
+    Complain(output.Error() != 0
+                 ? "cannot write the log lines to " + name + ": " + std::strerror(output.Error())
+                 : name + " took no more lines; the last ones were not written");
+    return false;
+}
+
 } // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+    int logFd = OpenLogFile(options.logFile);
+    if (!options.logFile.empty() && logFd < 0)
+        return 1;
     // The peer is the target as asked for; with the saved remote name it is left empty.
     LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, options.remote});
-    LoggerHost host([&output](int level, std::string_view module, std::string_view text) {
+    std::optional<LineOutput> logFile;
+    if (logFd >= 0)
+        logFile.emplace(logFd, LineOutputOptions{LineForm::Text, true, {}});
+    LoggerHost host([&](int level, std::string_view module, std::string_view text) {
         output.Write(level, module, text);
+        if (logFile)
+            logFile->Write(level, module, text);
     });
     std::vector<std::string> problems;
     host.LoadRegistered(problems);
@@ -106,19 +137,25 @@ int RunHeadless(const HeadlessOptions& options) {
         QTimer watch;
         WatchLinks(host, watch, linksUp);
         QTimer push;
-        QObject::connect(&push, &QTimer::timeout, [&output] { output.Push(); });
+        QObject::connect(&push, &QTimer::timeout, [&] {
+            output.Push();
+            if (logFile)
+                logFile->Push();
+        });
         push.start(FlushIntervalMs);
         QCoreApplication::exec();
     }
-    output.EndBy(LineOutput::Clock::now() + FinalWriteTime);
+    LineOutput::Clock::time_point end = LineOutput::Clock::now() + FinalWriteTime;
+    output.EndBy(end);
+    if (logFile)
+        logFile->EndBy(end);
     host.Stop();
-    if (!output.Finish()) {
-        Complain(output.Error() != 0 ? std::string("cannot write the log lines to standard "
-                                                   "output: ") +
-                                           std::strerror(output.Error())
-                                     : std::string("standard output took no more lines; the "
-                                                   "last ones were not written"));
+    if (!FinishOutput(output, "standard output"))
         status = 1;
-    }
+    if (logFile && !FinishOutput(*logFile, "the log file " + options.logFile))
+        status = 1;
+    logFile.reset();
+    if (logFd >= 0)
+        close(logFd);
     return status;
 }

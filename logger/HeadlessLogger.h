@@ -11,6 +11,7 @@ struct HeadlessOptions {
     LineForm form = LineForm::Text;
     bool timestamps = false;
     RunFilterLists filters;
+    std::string logFile; // also appended to in the text form with the time; empty: none
 };
 
 // Prints one line per AddLog to standard output (LineForms.h) until the time is up or the program

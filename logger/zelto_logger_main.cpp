@@ -4,6 +4,7 @@
 #include "HeadlessLogger.h"
 #include "LoggerWindow.h"
 #include "ReturnedMemory.h"
+#include "SavedLogPrinter.h"
 #include "ViewerSettings.h"
 #include "ZeltoSettings.h"
 
@@ -69,8 +70,8 @@ void AddOptions(QCommandLineParser& parser) {
              .arg(LogLineStore::DefaultMaxLines),
          "N"},
         {"log-file",
-         "In the window: also append every line to PATH as it arrives (the text form with "
-         "the time; default: \"Log File\" in ~/.config/Talvix/zelto-logger.conf).",
+         "Also append every line to PATH as it arrives (the text form with the time; "
+         "default: \"Log File\" in ~/.config/Talvix/zelto-logger.conf).",
          "PATH"},
         {"timestamps", "With --headless: begin each line with the time it was received (ISO "
                        "8601, UTC, milliseconds)."},
@@ -90,7 +91,9 @@ void AddOptions(QCommandLineParser& parser) {
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
     });
-    parser.addPositionalArgument("FILE", "A saved log to show in the window (text or JSON lines).",
+    parser.addPositionalArgument("FILE",
+                                 "A saved log to show in the window (text or JSON lines); with "
+                                 "--headless, its lines printed as a live run prints them.",
                                  "[FILE]");
 }
 
@@ -194,12 +197,18 @@ int main(int argc, char** argv) {
     if (!filters)
         return 2;
     bool headless = parser.isSet("headless");
-    if (parser.positionalArguments().size() > 1 ||
-        (headless && !parser.positionalArguments().isEmpty())) {
+    if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
                      qPrintable(parser.positionalArguments().last()));
         return 2;
     }
+    bool savedLog = !parser.positionalArguments().isEmpty();
+    for (const char* live : {"open", "seconds", "log-file"})
+        if (headless && savedLog && parser.isSet(live)) {
+            std::fprintf(stderr, "zelto-logger: --%s is for a trace link, not for a saved log\n",
+                         live);
+            return 2;
+        }
 
     // Before any application object: a window's QApplication aborts without a display, and
     // registering or listing needs none.
@@ -214,13 +223,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app = headless
                                                 ? std::make_unique<QCoreApplication>(argc, argv)
                                                 : std::make_unique<QApplication>(argc, argv);
+    QString logFile = parser.isSet("log-file") ? parser.value("log-file") : settings.logFile;
+    HeadlessOptions headlessOptions{parser.value("open").toStdString(),
+                                    seconds,
+                                    format == "json" ? LineForm::Json : LineForm::Text,
+                                    parser.isSet("timestamps"),
+                                    *filters,
+                                    logFile.toStdString()};
+    if (headless && savedLog)
+        return PrintSavedLog(parser.positionalArguments().first().toStdString(), headlessOptions);
     if (headless)
-        return RunHeadless({parser.value("open").toStdString(), seconds,
-                            format == "json" ? LineForm::Json : LineForm::Text,
-                            parser.isSet("timestamps"), *filters});
+        return RunHeadless(headlessOptions);
     LoggerWindow loggerWindow(parser.value("open"), *filters);
     loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
-    QString logFile = parser.isSet("log-file") ? parser.value("log-file") : settings.logFile;
     if (!logFile.isEmpty())
         loggerWindow.StartLogFile(logFile);
     if (!parser.positionalArguments().isEmpty())

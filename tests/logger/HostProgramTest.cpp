@@ -303,6 +303,63 @@ TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
                      "on device\n");
 }
 
+// --log-file is honoured without a window too: the lines go to standard output and to the
+// file, there with the time as the window writes it.
+TEST_F(HostProgramTest, HeadlessAlsoAppendsToTheLogFile) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("script.txt"), "2 7 rx ok\n4 8 tx failed\n");
+    WriteWholeFile(work_.File("trace.log"), "earlier\n");
+    TraceTargetProcess target(work_.Path().string(),
+                              {"--script", work_.File("script.txt"), "--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1", "--log-file",
+                   work_.File("trace.log")}),
+              0)
+        << Err();
+    EXPECT_EQ(Out(), "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx failed\n");
+    std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t)";
+    std::regex logged("earlier\n" + time + R"(10\t\tHello\n)" + time + R"(2\tRX Data\trx ok\n)" +
+                      time + R"(4\tTX Data\ttx failed\n)");
+    std::string log = ReadWholeFile(work_.File("trace.log"));
+    EXPECT_TRUE(std::regex_match(log, logged)) << log;
+}
+
+// A saved log printed headless: its lines as a live run prints them, through --severities
+// and --modules, its times kept; lines that are not log lines are counted on standard error.
+TEST_F(HostProgramTest, HeadlessPrintsASavedLogThroughTheRunFilters) {
+    WriteWholeFile(work_.File("saved.log"),
+                   "2026-03-01T09:30:00.125Z\t10\t\tHello\n"
+                   "2026-03-01T09:30:00.250Z\t2\tRX Data\trx ok\n"
+                   "not a log line\n"
+                   "{\"time\":\"2026-03-01T09:30:00.375Z\",\"level\":4,\"module\":\"TX Data\","
+                   "\"text\":\"tx\\tfailed\"}\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx\\tfailed\n"},
+        {{"--timestamps", "--severities", "Error"},
+         "2026-03-01T09:30:00.125Z\t10\t\tHello\n2026-03-01T09:30:00.375Z\t4\tTX "
+         "Data\ttx\\tfailed\n"},
+        {{"--modules", "RX Data", "--format", "json"},
+         "{\"time\":\"2026-03-01T09:30:00.125Z\",\"level\":10,\"level_name\":\"Add-in\","
+         "\"module\":\"\",\"text\":\"Hello\",\"peer\":\"\"}\n"
+         "{\"time\":\"2026-03-01T09:30:00.250Z\",\"level\":2,\"level_name\":\"Information\","
+         "\"module\":\"RX Data\",\"text\":\"rx ok\",\"peer\":\"\"}\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--headless", work_.File("saved.log")};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(Run(arguments), 0) << Err();
+        EXPECT_EQ(Out(), c.out);
+        EXPECT_EQ(Err(), "zelto-logger: 1 line of " + work_.File("saved.log") +
+                             " is not a log line and was left out\n");
+    }
+    EXPECT_EQ(Run({"--headless", work_.File("saved.log"), "--seconds", "2"}), 2);
+    EXPECT_EQ(Err(), "zelto-logger: --seconds is for a trace link, not for a saved log\n");
+}
+
 TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
     SaveAllSeverities();
     struct Case {
