@@ -2,6 +2,7 @@
 
 #include "AddInRegistry.h"
 #include "FilterLists.h"
+#include "InstalledAddIns.h"
 #include "ZeltoSettings.h"
 
 namespace {
@@ -18,7 +19,12 @@ LoggerHost::~LoggerHost() {
 }
 
 void LoggerHost::LoadRegistered(std::vector<std::string>& problems) {
-    for (const RegisteredAddIn& registered : ListRegisteredAddIns(problems)) {
+    std::vector<RegisteredAddIn> addIns = ListRegisteredAddIns(problems);
+    if (addIns.empty() && problems.empty()) {
+        RegisterInstalledAddIns(problems);
+        addIns = ListRegisteredAddIns(problems);
+    }
+    for (const RegisteredAddIn& registered : addIns) {
         AddInLibrary library;
         std::string error;
         ILoggerControl* control = nullptr;

@@ -2,6 +2,7 @@
 #include "DialogProgramStart.h"
 #include "FilterLists.h"
 #include "HeadlessLogger.h"
+#include "InstalledAddIns.h"
 #include "LoggerWindow.h"
 #include "ReturnedMemory.h"
 #include "SavedLogPrinter.h"
@@ -87,7 +88,11 @@ void AddOptions(QCommandLineParser& parser) {
          "Modules sent to the target for this run, not saved: all, or names (below) and "
          "numbers 0 to 48 separated by commas (\"RX Data,7\").",
          "LIST"},
-        {"register", "Register the add-in library PATH for this user, then go on.", "PATH"},
+        {"register",
+         "Register the add-in library PATH for this user, then go on; a bare name is looked "
+         "for among the installed add-ins (which are registered by themselves while none "
+         "is).",
+         "PATH"},
         {"unregister", "Unregister the add-in library PATH and end.", "PATH"},
         {"list", "List the registered add-ins and end."},
     });
@@ -111,8 +116,9 @@ std::optional<int> RunRegistryOptions(const QCommandLineParser& parser) {
     std::string error;
     bool unregister = parser.isSet("unregister");
     if (unregister || parser.isSet("register")) {
-        QString path = parser.value(unregister ? "unregister" : "register");
-        if (!RegisterAddInLibrary(path.toStdString(), unregister, error)) {
+        std::string path =
+            FindAddInLibrary(parser.value(unregister ? "unregister" : "register").toStdString());
+        if (!RegisterAddInLibrary(path, unregister, error)) {
             std::fprintf(stderr, "zelto-logger: %s\n", error.c_str());
             return 1;
         }

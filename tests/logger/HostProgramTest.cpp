@@ -360,6 +360,34 @@ TEST_F(HostProgramTest, HeadlessPrintsASavedLogThroughTheRunFilters) {
     EXPECT_EQ(Err(), "zelto-logger: --seconds is for a trace link, not for a saved log\n");
 }
 
+// Installed, the program finds the add-ins installed with it: a fresh user needs no
+// --register, and --register takes the library's bare name.
+TEST_F(HostProgramTest, TheInstalledAddInIsFoundWithoutRegistering) {
+    std::filesystem::path bin = work_.Path() / "prefix/bin";
+    std::filesystem::path addIns = bin / ZELTO_ADDIN_FOLDER_FROM_BIN;
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(addIns);
+    std::filesystem::copy_file(ZELTO_LOGGER_PATH, bin / "zelto-logger");
+    std::filesystem::copy_file(ZELTOTRACE_LIBRARY, addIns / "libzeltotrace.so");
+    std::string installed = (bin / "zelto-logger").string();
+    std::string library = std::filesystem::canonical(addIns / "libzeltotrace.so").string();
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100", "--count", "1"});
+    BackgroundProcess fresh({installed, "--headless", "--open",
+                             "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1"},
+                            OutPath(), ErrPath(), Environment());
+    EXPECT_EQ(fresh.WaitForExit(std::chrono::seconds(10)), 0) << Err();
+    EXPECT_EQ(Out().rfind("10\t\tHello\n", 0), 0u) << Out();
+
+    BackgroundProcess unregister({installed, "--unregister", "libzeltotrace.so"}, OutPath(),
+                                 ErrPath(), Environment());
+    EXPECT_EQ(unregister.WaitForExit(), 0) << Err();
+    BackgroundProcess reregister({installed, "--register", "libzeltotrace.so", "--list"}, OutPath(),
+                                 ErrPath(), Environment());
+    EXPECT_EQ(reregister.WaitForExit(), 0) << Err();
+    EXPECT_EQ(Out(), "ZeltoTrace.LoggerControl.1\tZeltoTrace\t" + library + "\n");
+}
+
 TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
     SaveAllSeverities();
     struct Case {
