@@ -515,6 +515,32 @@ class LoggerWindowTest : public QObject {
         usual.close();
     }
 
+    // The setup dialog names the target the link uses, port and all, not the saved one.
+    void setupDialogShowsTheTargetOfTheOpenLink() {
+        TempDir dir;
+        PrepareStore(dir);
+        TraceTargetProcess target(dir.Path().string(), {"--rate", "10"});
+        QString remote = QString("127.0.0.1:%1").arg(target.Port());
+        LoggerWindow window(remote);
+        window.show();
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = dialog->findChild<QLineEdit*>("remoteName")->text();
+            dialog->close();
+        });
+        QAction* setup = MenuAction(window, "&Setup...");
+        QVERIFY(setup);
+        setup->trigger();
+        QCOMPARE(shown, remote);
+        window.close();
+        // The saved remote name stays as it was.
+        QSettings saved(QString::fromStdString(dir.File("Talvix/libzeltotrace.conf")),
+                        QSettings::IniFormat);
+        QCOMPARE(saved.value("Zelto IP/Peer Name", "127.0.0.1").toString(), QString("127.0.0.1"));
+    }
+
     // Quit while the target floods: the window closes within a second and stops taking lines.
     void closingWhileTheTargetFloodsEndsWithinASecond() {
         TempDir dir;
