@@ -424,7 +424,10 @@ bool LoggerWindow::OpenSavedLog(const QString& path) {
     if (!reader.Error().isEmpty())
         QMessageBox::warning(this, windowTitle(),
                              tr("%1 could not be read to its end: %2").arg(path, reader.Error()));
-    if (reader.Unreadable() > 0)
+    if (reader.Unreadable() == 1)
+        statusBar()->showMessage(tr("1 line of %1 is not a log line and was left out").arg(path),
+                                 MessageMs);
+    else if (reader.Unreadable() > 1)
         statusBar()->showMessage(tr("%L1 lines of %2 are not log lines and were left out")
                                      .arg(reader.Unreadable())
                                      .arg(path),
@@ -441,6 +444,18 @@ bool LoggerWindow::StartLogFile(const QString& path) {
     QMessageBox::warning(this, windowTitle(),
                          tr("The log file %1 cannot be opened: %2").arg(path, error));
     return false;
+}
+
+// A message given before the window was shown (a saved log opened at start) hid no widget
+// then: given again, it covers the line counts instead of being drawn over them.
+void LoggerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QString message = statusBar()->currentMessage();
+    if (!message.isEmpty()) {
+        // The same message again would change nothing.
+        statusBar()->clearMessage();
+        statusBar()->showMessage(message, MessageMs);
+    }
 }
 
 void LoggerWindow::closeEvent(QCloseEvent* event) {

@@ -56,6 +56,7 @@ class LoggerWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* BuildCentralWidget();

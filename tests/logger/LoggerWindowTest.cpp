@@ -450,10 +450,18 @@ class LoggerWindowTest : public QObject {
 
         WriteWholeFile(dir.File("notes.txt"), "not a log line\n");
         LoggerWindow viewer("");
+        // As zelto-logger FILE does it: opened before the window is shown.
         QVERIFY(viewer.OpenSavedLog(QString::fromStdString(dir.File("notes.txt"))));
         viewer.TakePendingLines();
         QCOMPARE(viewer.Model().rowCount(), 0);
         QVERIFY2(StatusText(viewer).startsWith("0 lines,"), qPrintable(StatusText(viewer)));
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.statusBar()->currentMessage().contains("not a log line"));
+        // The message covers the counts, not drawn over them.
+        for (QLabel* label : viewer.statusBar()->findChildren<QLabel*>())
+            QVERIFY2(!label->isVisible() || !label->text().startsWith("0 lines"),
+                     qPrintable(label->text()));
         viewer.close();
     }
 
