@@ -468,6 +468,10 @@ class LoggerWindowTest : public QObject {
     // A saved log far larger than the line limit: its lines are stored as they are read, so
     // that the memory follows the limit, not the file.
     void windowOpensALargeLogInTheMemoryOfItsLineLimit() {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer keeps freed memory aside for a while, so the peak says nothing there.
+        QSKIP("memory is measured without the sanitizer");
+#endif
         TempDir dir;
         PrepareStore(dir);
         constexpr int Lines = 1'000'000; // about 45 MB

@@ -129,6 +129,10 @@ TEST_F(TrellonCli, KeepsTheOldFileWhenTheDiskFillsUp) {
 // The text of a script is about seven times its size: it goes out as it is made, to standard
 // output and to a file alike, so that memory stays far below it.
 TEST_F(TrellonCli, ALargeScriptIsConvertedInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer keeps freed memory aside for a while, so the peak says nothing there.
+    GTEST_SKIP() << "memory is measured without the sanitizer";
+#endif
     {
         BtsFixture big;
         std::vector<std::uint8_t> packet(4000);
