@@ -102,7 +102,8 @@ int RunHeadless(const HeadlessOptions& options) {
     if (!options.logFile.empty() && logFd < 0)
         return 1;
     // The peer is the target as asked for; with the saved remote name it is left empty.
-    LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, options.remote});
+    LineOutput output(STDOUT_FILENO,
+                      {options.form, options.timestamps, options.remote, options.time});
     std::optional<LineOutput> logFile;
     if (logFd >= 0)
         logFile.emplace(logFd, LineOutputOptions{LineForm::Text, true, {}});

@@ -2,6 +2,7 @@
 
 #include "LineForms.h"
 #include "LoggerHost.h"
+#include "TimeShown.h"
 
 #include <string>
 
@@ -10,6 +11,7 @@ struct HeadlessOptions {
     int seconds = 0;    // 0: until SIGINT or SIGTERM
     LineForm form = LineForm::Text;
     bool timestamps = false;
+    TimeShown time = TimeShown::Received; // with timestamps, in the text form
     RunFilterLists filters;
     std::string logFile; // also appended to in the text form with the time; empty: none
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 #include <utility>
@@ -47,7 +48,7 @@ LineOutput::~LineOutput() {
 void LineOutput::Write(int level, std::string_view module, std::string_view text) {
     bool timed = options_.timestamps || options_.form == LineForm::Json;
     LineFields fields{timed ? ReceivedNow() : 0, level, module, text, options_.peer};
-    std::size_t most = MaxLineSize(fields);
+    std::size_t most = MaxLineSize(fields) + MaxDeltaSize;
     std::unique_lock lock(mutex_);
     while (!stopping_ && used_ > 0 && used_ + most > filling_.size()) {
         if (Clock::now() >= deadline_)
@@ -64,9 +65,19 @@ void LineOutput::Write(int level, std::string_view module, std::string_view text
     if (most > filling_.size())
         filling_.resize(most);
     char* start = filling_.data() + used_;
-    char* end = WriteLine(start, options_.form, fields, options_.timestamps);
+    char* end = WriteLine(start + WriteDelta(start, fields.receivedMs), options_.form, fields,
+                          options_.timestamps && !Delta());
     used_ += static_cast<std::size_t>(end - start);
     appended_ += static_cast<std::size_t>(end - start);
+}
+
+// Called with the lock held, in the order the lines are written.
+std::size_t LineOutput::WriteDelta(char* out, std::int64_t receivedMs) {
+    if (!Delta())
+        return 0;
+    QByteArray text = DeltaText(deltas_.Next(receivedMs)).toLatin1() + '\t';
+    std::memcpy(out, text.constData(), static_cast<std::size_t>(text.size()));
+    return static_cast<std::size_t>(text.size());
 }
 
 void LineOutput::Push() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineForms.h"
+#include "TimeShown.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,9 @@ struct LineOutputOptions {
     LineForm form = LineForm::Text;
     bool timestamps = false; // the receive time first, in the text form (JSON always has it)
     std::string peer;        // the target as asked for, JSON's "peer"
+    // With timestamps in the text form: the time received, or since the first line or the
+    // line before (TimeShown.h; there is no reference line here).
+    TimeShown time = TimeShown::Received;
 };
 
 // Log lines written to a file descriptor (standard output), one line per event in a form of
@@ -49,12 +53,18 @@ class LineOutput {
     bool Finish();
 
   private:
+    bool Delta() const {
+        return options_.timestamps && options_.form == LineForm::Text &&
+               options_.time != TimeShown::Received;
+    }
+    std::size_t WriteDelta(char* out, std::int64_t receivedMs);
     bool WaitWritten(std::unique_lock<std::mutex>& lock, std::uint64_t target);
     void Run();
     void WriteOut(const std::vector<char>& bytes, std::size_t size);
     void StopWriter();
 
     static constexpr std::size_t Capacity = 1 << 16;
+    static constexpr std::size_t MaxDeltaSize = 32;
     const int fd_;
     const LineOutputOptions options_;
     mutable std::mutex mutex_;
@@ -67,6 +77,7 @@ class LineOutput {
     Clock::time_point deadline_ = Clock::time_point::max();
     // Bytes buffered since the start, and those written (or given up on after a failure).
     std::uint64_t appended_ = 0;
+    LineDeltas deltas_{options_.time};
     std::uint64_t done_ = 0;
     int error_ = 0;
     std::thread writer_;

@@ -65,7 +65,7 @@ QString ShownText(std::string_view text) {
     return FromUtf8(Escaped(text));
 }
 
-QString TimeText(qint64 ms) {
+QString ReceivedText(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz");
 }
 
@@ -97,7 +97,7 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     int level = store_.Level(seq);
     switch (role) {
     case Qt::DisplayRole:
-        return DisplayText(index.column(), seq);
+        return DisplayText(index.column(), index.row(), seq);
     case Qt::ForegroundRole:
         return LevelBrush(level);
     case Qt::BackgroundRole:
@@ -111,10 +111,10 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant LogTableModel::DisplayText(int column, Seq seq) const {
+QVariant LogTableModel::DisplayText(int column, int row, Seq seq) const {
     switch (column) {
     case TimeColumn:
-        return TimeText(store_.Received(seq));
+        return TimeText(row, seq);
     case LevelColumn:
         return QString::fromStdString(LevelText(store_.Level(seq)));
     case ModuleColumn:
@@ -122,6 +122,36 @@ QVariant LogTableModel::DisplayText(int column, Seq seq) const {
     default:
         return ShownText(store_.Text(seq));
     }
+}
+
+// A reference line that was dropped or cleared counts as none: the time received is shown.
+QString LogTableModel::TimeText(int row, Seq seq) const {
+    qint64 received = store_.Received(seq);
+    switch (timeMode_) {
+    case TimeShown::SinceFirst:
+        return DeltaText(received - store_.Received(store_.First()));
+    case TimeShown::SinceReference:
+        if (reference_ && *reference_ >= store_.First() && *reference_ < store_.End())
+            return DeltaText(received - store_.Received(*reference_));
+        break;
+    case TimeShown::SincePrevious:
+        return DeltaText(row > 0 ? received - store_.Received(RowSeq(row - 1)) : 0);
+    case TimeShown::Received:
+        break;
+    }
+    return ReceivedText(received);
+}
+
+void LogTableModel::SetTimeShown(TimeShown mode) {
+    timeMode_ = mode;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, TimeColumn), index(rowCount() - 1, TimeColumn),
+                         {Qt::DisplayRole});
+}
+
+void LogTableModel::SetReference(Seq seq) {
+    reference_ = seq;
+    SetTimeShown(TimeShown::SinceReference);
 }
 
 bool LogTableModel::Highlighted(int column, Seq seq) const {

@@ -4,6 +4,7 @@
 #include "LineFilter.h"
 #include "LineForms.h"
 #include "LogLineStore.h"
+#include "TimeShown.h"
 
 #include <QAbstractTableModel>
 #include <QDeadlineTimer>
@@ -52,6 +53,10 @@ class LogTableModel : public QAbstractTableModel {
     bool Paused() const { return paused_; }
     // Lines stored while paused that the rows do not show yet.
     std::uint64_t WaitingLines() const;
+    void SetTimeShown(TimeShown mode);
+    TimeShown TimeMode() const { return timeMode_; }
+    // The line the time column counts from in TimeShown::SinceReference.
+    void SetReference(Seq seq);
     // Cells holding a match of term get a highlight; nothing: none.
     void SetHighlight(std::optional<TextTerm> term);
 
@@ -80,7 +85,8 @@ class LogTableModel : public QAbstractTableModel {
     void ShowNewLines();
     void ScanSlice();
     bool RowMatches(Seq seq, const TextTerm& term) const;
-    QVariant DisplayText(int column, Seq seq) const;
+    QVariant DisplayText(int column, int row, Seq seq) const;
+    QString TimeText(int row, Seq seq) const;
     // Whether the cell holds a match of the find's term.
     bool Highlighted(int column, Seq seq) const;
 
@@ -96,5 +102,7 @@ class LogTableModel : public QAbstractTableModel {
     Seq pausedAt_ = 0;
     bool scanning_ = false;
     Seq clearedAt_ = 0;
+    TimeShown timeMode_ = TimeShown::Received;
+    std::optional<Seq> reference_;
     QTimer scanTimer_;
 };

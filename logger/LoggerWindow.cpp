@@ -2,7 +2,9 @@
 
 #include "SafeFileWriter.h"
 #include "SavedLogReader.h"
+#include "ViewerSettings.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -149,6 +151,7 @@ void LoggerWindow::BuildMenus() {
     });
     view->addAction(tr("Follow the &Newest Line"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
                     [this] { table_->scrollToBottom(); });
+    BuildTimeMenu(view);
 
     QMenu* addIn = menuBar()->addMenu(tr("&Add-in"));
     addIn->addAction(tr("&Setup..."), this, &LoggerWindow::RunSetup);
@@ -170,6 +173,47 @@ void LoggerWindow::BuildMenus() {
             OpenLink(remote);
     });
     addIn->addAction(tr("C&lose Trace Link"), this, &LoggerWindow::CloseLinks);
+}
+
+void LoggerWindow::BuildTimeMenu(QMenu* view) {
+    QMenu* time = view->addMenu(tr("&Time Column"));
+    auto* choices = new QActionGroup(this);
+    const std::pair<TimeShown, QString> modes[] = {
+        {TimeShown::Received, tr("Time &Received")},
+        {TimeShown::SinceFirst, tr("Since the &First Line")},
+        {TimeShown::SinceReference, tr("Since the Reference &Line")},
+        {TimeShown::SincePrevious, tr("Since the &Previous Line Shown")}};
+    for (const auto& [mode, text] : modes) {
+        QAction* action = time->addAction(text, this, [this, mode = mode] { ShowTimeAs(mode); });
+        action->setCheckable(true);
+        choices->addAction(action);
+        timeActions_.push_back(action);
+    }
+    time->addSeparator();
+    // The table's context menu offers it as well, for the line clicked.
+    QAction* reference = time->addAction(tr("&Set Time Reference"), QKeySequence(Qt::Key_R), this,
+                                         &LoggerWindow::SetTimeReference);
+    reference->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table_->addAction(reference);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    TimeShown saved = LoadViewerSettings().timeShown;
+    model_.SetTimeShown(saved);
+    timeActions_[static_cast<std::size_t>(saved)]->setChecked(true);
+}
+
+void LoggerWindow::ShowTimeAs(TimeShown mode) {
+    model_.SetTimeShown(mode);
+    timeActions_[static_cast<std::size_t>(mode)]->setChecked(true);
+    SaveTimeShown(mode);
+}
+
+void LoggerWindow::SetTimeReference() {
+    QModelIndex current = table_->currentIndex();
+    if (!current.isValid())
+        return;
+    model_.SetReference(model_.RowSeq(current.row()));
+    timeActions_[static_cast<std::size_t>(TimeShown::SinceReference)]->setChecked(true);
+    SaveTimeShown(TimeShown::SinceReference);
 }
 
 void LoggerWindow::BuildEditMenu() {

@@ -15,6 +15,7 @@
 #include <deque>
 
 class QAction;
+class QMenu;
 class QFrame;
 class QLabel;
 
@@ -51,6 +52,10 @@ class LoggerWindow : public QMainWindow {
     bool SaveLines(const QString& path, LineForm form = LineForm::Text);
     // Puts the selected rows on the clipboard in the text form, one line each.
     void CopySelectedLines();
+    // What the time column shows, kept in the settings.
+    void ShowTimeAs(TimeShown mode);
+    // Makes the current line the time column's reference and shows the times since it.
+    void SetTimeReference();
     // Selects the next (or previous) shown line that matches the find box.
     void FindNext(bool backwards);
 
@@ -63,6 +68,7 @@ class LoggerWindow : public QMainWindow {
     QFrame* BuildFirstUseBar(QWidget* parent);
     void BuildMenus();
     void BuildEditMenu();
+    void BuildTimeMenu(QMenu* view);
     void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);
@@ -84,6 +90,8 @@ class LoggerWindow : public QMainWindow {
     FindBar* findBar_ = nullptr;
     QFrame* firstUse_ = nullptr;
     QAction* pause_ = nullptr;
+    // The View menu's choices of the time column, in the order of TimeShown.
+    std::vector<QAction*> timeActions_;
     QLabel* countLabel_ = nullptr;
     QLabel* linkLabel_ = nullptr;
     QTimer drainTimer_;

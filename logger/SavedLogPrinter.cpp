@@ -45,6 +45,9 @@ int PrintSavedLog(const std::string& path, const HeadlessOptions& options) {
         return 1;
     }
     std::string flags = RunFlags(options.filters);
+    bool delta =
+        options.timestamps && options.form == LineForm::Text && options.time != TimeShown::Received;
+    LineDeltas deltas(options.time);
     LineBatch batch;
     std::string text;
     bool written = true;
@@ -52,10 +55,13 @@ int PrintSavedLog(const std::string& path, const HeadlessOptions& options) {
         text.clear();
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             LineBatch::Line line = batch[i];
-            if (Passes(flags, line.level, line.module))
-                text += FormattedLine(options.form,
-                                      {line.receivedMs, line.level, line.module, line.text, {}},
-                                      options.timestamps);
+            if (!Passes(flags, line.level, line.module))
+                continue;
+            if (delta)
+                text += DeltaText(deltas.Next(line.receivedMs)).toStdString() + '\t';
+            text += FormattedLine(options.form,
+                                  {line.receivedMs, line.level, line.module, line.text, {}},
+                                  options.timestamps && !delta);
         }
         written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     }

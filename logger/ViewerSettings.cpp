@@ -4,11 +4,23 @@
 
 #include <QSettings>
 
+namespace {
+
+constexpr const char* TimeColumnKey = "Viewer/Time Column";
+
+} // namespace
+
 ViewerSettings LoadViewerSettings() {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Talvix", "zelto-logger");
     bool number = false;
     qulonglong maxLines = store.value("Viewer/Max Lines").toULongLong(&number);
     return {number && maxLines > 0 ? static_cast<std::size_t>(maxLines)
                                    : LogLineStore::DefaultMaxLines,
-            store.value("Viewer/Log File").toString()};
+            store.value("Viewer/Log File").toString(),
+            TimeShownNamed(store.value(TimeColumnKey).toString()).value_or(TimeShown::Received)};
+}
+
+void SaveTimeShown(TimeShown mode) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Talvix", "zelto-logger");
+    store.setValue(TimeColumnKey, TimeShownName(mode));
 }

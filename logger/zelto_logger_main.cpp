@@ -76,6 +76,11 @@ void AddOptions(QCommandLineParser& parser) {
          "PATH"},
         {"timestamps", "With --headless: begin each line with the time it was received (ISO "
                        "8601, UTC, milliseconds)."},
+        {"time-format",
+         "With --headless and the text form: the time in front of each line is the time "
+         "received (received, as --timestamps), or the time since the first line (first) "
+         "or since the line before (previous), as +S.mmm.",
+         "FORM"},
         {"format",
          "With --headless: text (the default: fields separated by tabs) or json (one object "
          "per line: time, level, level_name, module, text, peer).",
@@ -199,6 +204,18 @@ int main(int argc, char** argv) {
                      qPrintable(format));
         return 2;
     }
+    std::optional<TimeShown> time = TimeShownNamed(parser.value("time-format"));
+    if (parser.isSet("time-format") && (!time || *time == TimeShown::SinceReference)) {
+        std::fprintf(stderr,
+                     "zelto-logger: --time-format is received, first or previous, not \"%s\"\n",
+                     qPrintable(parser.value("time-format")));
+        return 2;
+    }
+    if (parser.isSet("time-format") && format == "json") {
+        std::fprintf(stderr, "zelto-logger: --time-format is for the text form; JSON lines "
+                             "always carry the time received\n");
+        return 2;
+    }
     std::optional<RunFilterLists> filters = RunFilters(parser);
     if (!filters)
         return 2;
@@ -233,7 +250,8 @@ int main(int argc, char** argv) {
     HeadlessOptions headlessOptions{parser.value("open").toStdString(),
                                     seconds,
                                     format == "json" ? LineForm::Json : LineForm::Text,
-                                    parser.isSet("timestamps"),
+                                    parser.isSet("timestamps") || parser.isSet("time-format"),
+                                    time.value_or(TimeShown::Received),
                                     *filters,
                                     logFile.toStdString()};
     if (headless && savedLog)

@@ -342,6 +342,10 @@ TEST_F(HostProgramTest, HeadlessPrintsASavedLogThroughTheRunFilters) {
         {{"--timestamps", "--severities", "Error"},
          "2026-03-01T09:30:00.125Z\t10\t\tHello\n2026-03-01T09:30:00.375Z\t4\tTX "
          "Data\ttx\\tfailed\n"},
+        {{"--time-format", "previous", "--severities", "Information,Error"},
+         "+0.000\t10\t\tHello\n+0.125\t2\tRX Data\trx ok\n+0.125\t4\tTX Data\ttx\\tfailed\n"},
+        {{"--time-format", "first", "--severities", "Error"},
+         "+0.000\t10\t\tHello\n+0.250\t4\tTX Data\ttx\\tfailed\n"},
         {{"--modules", "RX Data", "--format", "json"},
          "{\"time\":\"2026-03-01T09:30:00.125Z\",\"level\":10,\"level_name\":\"Add-in\","
          "\"module\":\"\",\"text\":\"Hello\",\"peer\":\"\"}\n"

@@ -4,6 +4,7 @@
 #include "LogTableModel.h"
 #include "TempDir.h"
 #include "TraceTargetProcess.h"
+#include "ViewerSettings.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -463,6 +464,41 @@ class LoggerWindowTest : public QObject {
             QVERIFY2(!label->isVisible() || !label->text().startsWith("0 lines"),
                      qPrintable(label->text()));
         viewer.close();
+    }
+
+    // The time column: since the line shown before (after the filter), since the first line,
+    // since a reference line; the choice is kept in the settings.
+    void windowShowsTimesSinceTheFirstTheReferenceAndThePreviousLineShown() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.Model().SetFilter(Including("o")); // "Hello" at 0 s, the scan failure at 2 s
+        auto times = [&window] {
+            QStringList texts;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                texts << window.Model().index(row, LogTableModel::TimeColumn).data().toString();
+            return texts;
+        };
+        window.ShowTimeAs(TimeShown::SincePrevious);
+        QCOMPARE(times(), QStringList({"+0.000", "+2.000"}));
+        window.ShowTimeAs(TimeShown::SinceFirst);
+        QCOMPARE(times(), QStringList({"+0.000", "+2.000"}));
+        window.Model().SetFilter({});
+        window.ShowTimeAs(TimeShown::SincePrevious);
+        QCOMPARE(times(), QStringList({"+0.000", "+1.000", "+1.000", "+1.000"}));
+        window.Table().setCurrentIndex(window.Model().index(2, 0));
+        window.SetTimeReference();
+        QCOMPARE(times(), QStringList({"-2.000", "-1.000", "+0.000", "+1.000"}));
+        QCOMPARE(LoadViewerSettings().timeShown, TimeShown::SinceReference);
+        window.ShowTimeAs(TimeShown::Received);
+        QVERIFY(!times().first().startsWith('+'));
+        window.close();
+
+        const std::pair<std::int64_t, QString> deltas[] = {
+            {59'999, "+59.999"}, {60'000, "+1:00.000"}, {-3'723'250, "-1:02:03.250"}};
+        for (const auto& [ms, text] : deltas)
+            QCOMPARE(DeltaText(ms), text);
     }
 
     // A saved log far larger than the line limit: its lines are stored as they are read, so
