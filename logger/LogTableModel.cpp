@@ -113,6 +113,8 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant LogTableModel::DisplayText(int column, int row, Seq seq) const {
     switch (column) {
+    case MarkColumn:
+        return Marked(seq) ? QString(QChar(0x25CF)) : QString();
     case TimeColumn:
         return TimeText(row, seq);
     case LevelColumn:
@@ -164,7 +166,7 @@ bool LogTableModel::Highlighted(int column, Seq seq) const {
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const titles[ColumnCount] = {"Time", "Level", "Module", "Text"};
+    static const char* const titles[ColumnCount] = {"", "Time", "Level", "Module", "Text"};
     return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
@@ -219,6 +221,7 @@ bool LogTableModel::ShiftRows() {
 
 void LogTableModel::RemoveDroppedRows() {
     Seq first = store_.First();
+    marks_.erase(marks_.begin(), marks_.lower_bound(first));
     if (!Selecting()) {
         Seq gone = std::min(first, considered_) - std::min(rowsFirst_, considered_);
         if (gone > 0) {
@@ -261,7 +264,12 @@ void LogTableModel::ScanSlice() {
     Seq seq = considered_;
     while (seq < limit && clock.elapsed() < ScanSliceMs) {
         Seq to = std::min(limit, seq + ScanClockEvery);
+        std::size_t before = found.size();
         filter_.Select(store_, seq, to, found);
+        if (markedOnly_)
+            found.erase(std::remove_if(found.begin() + static_cast<std::ptrdiff_t>(before),
+                                       found.end(), [this](Seq line) { return !Marked(line); }),
+                        found.end());
         seq = to;
     }
     if (!found.empty()) {
@@ -281,6 +289,7 @@ void LogTableModel::Clear() {
     beginResetModel();
     store_.Clear();
     shown_.clear();
+    marks_.clear();
     considered_ = rowsFirst_ = pausedAt_ = clearedAt_ = store_.First();
     endResetModel();
 }
@@ -291,10 +300,20 @@ void LogTableModel::SetMaxLines(std::size_t maxLines) {
 }
 
 void LogTableModel::SetFilter(LineFilter filter) {
-    scanTimer_.stop();
-    beginResetModel();
     bool wasSelecting = Selecting();
     filter_ = std::move(filter);
+    Refilter(wasSelecting);
+}
+
+void LogTableModel::SetMarkedOnly(bool markedOnly) {
+    bool wasSelecting = Selecting();
+    markedOnly_ = markedOnly;
+    Refilter(wasSelecting);
+}
+
+void LogTableModel::Refilter(bool wasSelecting) {
+    scanTimer_.stop();
+    beginResetModel();
     shown_.clear();
     scanning_ = false;
     rowsFirst_ = store_.First();
@@ -320,6 +339,38 @@ void LogTableModel::SetHighlight(std::optional<TextTerm> term) {
     highlight_ = std::move(term);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
+}
+
+void LogTableModel::ToggleMark(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    Seq seq = RowSeq(row);
+    if (!marks_.erase(seq))
+        marks_.insert(seq);
+    emit dataChanged(index(row, MarkColumn), index(row, MarkColumn), {Qt::DisplayRole});
+}
+
+int LogTableModel::RowOf(Seq seq) const {
+    if (!Selecting())
+        return seq >= rowsFirst_ && seq < considered_ ? static_cast<int>(seq - rowsFirst_) : -1;
+    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
+    return at != shown_.end() && *at == seq ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+// Goes over the marks, not the rows: a jump costs the same among millions of lines.
+int LogTableModel::MarkedRow(int from, bool backwards) const {
+    if (!backwards) {
+        auto mark = from < 0 ? marks_.begin() : marks_.upper_bound(RowSeq(from));
+        for (; mark != marks_.end(); ++mark)
+            if (int row = RowOf(*mark); row >= 0)
+                return row;
+        return -1;
+    }
+    auto mark = from >= rowCount() ? marks_.end() : marks_.lower_bound(RowSeq(from));
+    while (mark != marks_.begin())
+        if (int row = RowOf(*--mark); row >= 0)
+            return row;
+    return -1;
 }
 
 bool LogTableModel::RowMatches(Seq seq, const TextTerm& term) const {

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The stored log lines as a table: time received, level (by name), module, text; one colour
@@ -21,7 +22,7 @@
 class LogTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { TimeColumn, LevelColumn, ModuleColumn, TextColumn, ColumnCount };
+    enum Column { MarkColumn, TimeColumn, LevelColumn, ModuleColumn, TextColumn, ColumnCount };
     using Seq = LogLineStore::Seq;
 
     struct PendingLine {
@@ -57,6 +58,17 @@ class LogTableModel : public QAbstractTableModel {
     TimeShown TimeMode() const { return timeMode_; }
     // The line the time column counts from in TimeShown::SinceReference.
     void SetReference(Seq seq);
+    // Marks belong to lines, not rows: they stay whatever the filters do, and go with their
+    // line when it is dropped.
+    void ToggleMark(int row);
+    bool Marked(Seq seq) const { return marks_.count(seq) > 0; }
+    const std::set<Seq>& Marks() const { return marks_; }
+    // Only marked lines shown, the filter applying as well.
+    void SetMarkedOnly(bool markedOnly);
+    bool MarkedOnly() const { return markedOnly_; }
+    // The row of the next marked line shown after row from (before it when backwards; from
+    // may be -1 or rowCount()); -1 when there is none.
+    int MarkedRow(int from, bool backwards) const;
     // Cells holding a match of term get a highlight; nothing: none.
     void SetHighlight(std::optional<TextTerm> term);
 
@@ -78,7 +90,10 @@ class LogTableModel : public QAbstractTableModel {
     void filterProgress();
 
   private:
-    bool Selecting() const { return filter_.Active(); }
+    bool Selecting() const { return filter_.Active() || markedOnly_; }
+    void Refilter(bool wasSelecting);
+    // The row showing seq, or -1.
+    int RowOf(Seq seq) const;
     Seq ShowLimit() const { return paused_ ? std::max(pausedAt_, store_.First()) : store_.End(); }
     bool ShiftRows();
     void RemoveDroppedRows();
@@ -104,5 +119,7 @@ class LogTableModel : public QAbstractTableModel {
     Seq clearedAt_ = 0;
     TimeShown timeMode_ = TimeShown::Received;
     std::optional<Seq> reference_;
+    std::set<Seq> marks_;
+    bool markedOnly_ = false;
     QTimer scanTimer_;
 };

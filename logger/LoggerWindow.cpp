@@ -99,6 +99,13 @@ QWidget* LoggerWindow::BuildCentralWidget() {
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(LogTableModel::MarkColumn,
+                           table_->fontMetrics().horizontalAdvance(QChar(0x25CF)) + 12);
+    // A click beside the time marks the line or takes its mark away.
+    connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == LogTableModel::MarkColumn)
+            model_.ToggleMark(index.row());
+    });
     table_->setColumnWidth(LogTableModel::TimeColumn,
                            table_->fontMetrics().horizontalAdvance("00:00:00.000") + 16);
     // Fatal errors are shown in bold, the widest name.
@@ -216,6 +223,49 @@ void LoggerWindow::SetTimeReference() {
     SaveTimeShown(TimeShown::SinceReference);
 }
 
+// The keys lnav and klogg use: M marks, ] and [ (or U and Shift+U) go to the next and previous
+// mark. They belong to the table, so that typing in the boxes stays typing.
+void LoggerWindow::BuildMarkActions(QMenu* edit) {
+    auto add = [this, edit](const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        QAction* action = edit->addAction(text, this, slot);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        table_->addAction(action);
+        return action;
+    };
+    add(tr("&Mark Line"), {QKeySequence(Qt::Key_M)}, [this] { ToggleMark(); });
+    add(tr("Next Mar&k"), {QKeySequence(Qt::Key_BracketRight), QKeySequence(Qt::Key_U)},
+        [this] { GoToMark(false); });
+    add(tr("Previous Mark"),
+        {QKeySequence(Qt::Key_BracketLeft), QKeySequence(Qt::SHIFT | Qt::Key_U)},
+        [this] { GoToMark(true); });
+    QAction* only = edit->addAction(tr("Show &Only Marked Lines"));
+    only->setCheckable(true);
+    connect(only, &QAction::toggled, this, [this](bool markedOnly) {
+        model_.SetMarkedOnly(markedOnly);
+        UpdateStatus();
+    });
+}
+
+void LoggerWindow::ToggleMark() {
+    if (table_->currentIndex().isValid())
+        model_.ToggleMark(table_->currentIndex().row());
+}
+
+void LoggerWindow::GoToMark(bool backwards) {
+    int current = table_->currentIndex().isValid() ? table_->currentIndex().row()
+                  : backwards                      ? model_.rowCount()
+                                                   : -1;
+    int row = model_.MarkedRow(current, backwards);
+    if (row < 0) {
+        statusBar()->showMessage(backwards ? tr("No mark above") : tr("No mark below"), MessageMs);
+        return;
+    }
+    // As a find does, selecting the line stops following the newest.
+    table_->selectRow(row);
+    table_->scrollTo(model_.index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
 void LoggerWindow::BuildEditMenu() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     // The menu shows the key; the table itself takes it, so that the boxes keep their own Copy.
@@ -224,6 +274,8 @@ void LoggerWindow::BuildEditMenu() {
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(table_, &LogTableView::copyRequested, this, &LoggerWindow::CopySelectedLines);
     edit->addAction(tr("Select &All Lines"), this, [this] { table_->selectAll(); });
+    edit->addSeparator();
+    BuildMarkActions(edit);
     edit->addSeparator();
     edit->addAction(tr("&Find..."), QKeySequence::Find, this, [this] {
         findBar_->Box().setFocus();
@@ -398,7 +450,7 @@ void LoggerWindow::UpdateStatus() {
                            : 0.0;
     QString count =
         tr("%1, %L2 lines/s").arg(LineCount(model_.LinesSinceClear())).arg(rate, 0, 'f', 0);
-    if (model_.Filter().Active())
+    if (model_.Filter().Active() || model_.MarkedOnly())
         count += tr(", %L1 shown").arg(model_.rowCount());
     if (model_.Filtering())
         count += tr(" (filtering)");

@@ -56,6 +56,10 @@ class LoggerWindow : public QMainWindow {
     void ShowTimeAs(TimeShown mode);
     // Makes the current line the time column's reference and shows the times since it.
     void SetTimeReference();
+    // Marks or unmarks the current line.
+    void ToggleMark();
+    // Selects the next (or previous) marked line shown.
+    void GoToMark(bool backwards);
     // Selects the next (or previous) shown line that matches the find box.
     void FindNext(bool backwards);
 
@@ -69,6 +73,7 @@ class LoggerWindow : public QMainWindow {
     void BuildMenus();
     void BuildEditMenu();
     void BuildTimeMenu(QMenu* view);
+    void BuildMarkActions(QMenu* edit);
     void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);

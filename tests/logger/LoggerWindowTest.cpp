@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 class LoggerWindowTest : public QObject {
     Q_OBJECT
@@ -499,6 +500,56 @@ class LoggerWindowTest : public QObject {
             {59'999, "+59.999"}, {60'000, "+1:00.000"}, {-3'723'250, "-1:02:03.250"}};
         for (const auto& [ms, text] : deltas)
             QCOMPARE(DeltaText(ms), text);
+    }
+
+    // Marks belong to lines: a click beside the time or M marks, ] and [ go from mark to
+    // mark among the lines shown, the filters leave them, and the marked lines alone can be
+    // shown and saved.
+    void windowMarksLinesThatStayWhateverTheFilters() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect cell = window.Table().visualRect(window.Model().index(1, LogTableModel::MarkColumn));
+        QTest::mouseClick(window.Table().viewport(), Qt::LeftButton, {}, cell.center());
+        window.Table().setCurrentIndex(window.Model().index(3, LogTableModel::TextColumn));
+        QTest::keyClick(&window.Table(), Qt::Key_M);
+        QCOMPARE(window.Model().Marks(), (std::set<LogTableModel::Seq>{window.Model().RowSeq(1),
+                                                                       window.Model().RowSeq(3)}));
+        QCOMPARE(window.Model().index(1, LogTableModel::MarkColumn).data().toString(),
+                 QString(QChar(0x25CF)));
+
+        window.Model().SetFilter(Including("r")); // the frame and the scan failure
+        QCOMPARE(window.Model().index(0, LogTableModel::MarkColumn).data().toString(),
+                 QString(QChar(0x25CF)));
+        window.Table().clearSelection();
+        window.Table().setCurrentIndex({});
+        window.GoToMark(false);
+        QCOMPARE(window.Table().currentIndex().row(), 0);
+        window.GoToMark(false); // the other mark is filtered out
+        QCOMPARE(window.Table().currentIndex().row(), 0);
+        QCOMPARE(window.statusBar()->currentMessage(), QString("No mark below"));
+
+        window.Model().SetFilter({}); // no line is current after it
+        QTest::keyClick(&window.Table(), Qt::Key_BracketRight);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        QTest::keyClick(&window.Table(), Qt::Key_BracketRight);
+        QCOMPARE(window.Table().currentIndex().row(), 3);
+        QTest::keyClick(&window.Table(), Qt::Key_BracketLeft);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+
+        window.Model().SetMarkedOnly(true);
+        QCOMPARE(Texts(window.Model()), QStringList({"frame received", "queue full"}));
+        QString path = QString::fromStdString(dir.File("marked.log"));
+        QVERIFY(window.SaveLines(path));
+        std::string saved = ReadWholeFile(dir.File("marked.log"));
+        QVERIFY2(saved.find("frame received\n") != std::string::npos &&
+                     saved.find("queue full\n") != std::string::npos &&
+                     saved.find("scan failed") == std::string::npos,
+                 saved.c_str());
+        window.close();
     }
 
     // A saved log far larger than the line limit: its lines are stored as they are read, so
