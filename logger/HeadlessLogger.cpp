@@ -1,6 +1,8 @@
 #include "HeadlessLogger.h"
 
+#include "LevelNames.h"
 #include "LineOutput.h"
+#include "LinkEvents.h"
 #include "LoggerHost.h"
 #include "StopSignals.h"
 
@@ -19,31 +21,6 @@ namespace {
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "zelto-logger: %s\n", text.c_str());
-}
-
-bool LinkUp(LoadedAddIn& addIn) {
-    std::int32_t state = LinkDisconnected;
-    return SUCCEEDED(addIn.Link()->GetState(&state)) && state == LinkConnected;
-}
-
-// Without a window nothing else would tell the user that the target went away (and, with
-// Auto Reconnect, came back, or came up at last): say so on standard error when it happens.
-// up holds whether each link was open a moment ago, even if its target has closed it since.
-void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
-    QObject::connect(&timer, &QTimer::timeout, [&host, &up, everUp = up]() mutable {
-        for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
-            LoadedAddIn& addIn = *host.AddIns()[i];
-            if (!addIn.Link() || LinkUp(addIn) == up[i])
-                continue;
-            up[i] = !up[i];
-            Complain(addIn.DisplayName() + (!up[i]
-                                                ? ": the trace link is down: " + addIn.StatusText()
-                                            : everUp[i] ? ": the trace link is up again"
-                                                        : ": the trace link is up"));
-            everUp[i] = everUp[i] || up[i];
-        }
-    });
-    timer.start(250);
 }
 
 // Opens every add-in's link; false when one could not be opened. A link whose target does not
@@ -107,10 +84,16 @@ int RunHeadless(const HeadlessOptions& options) {
     std::optional<LineOutput> logFile;
     if (logFd >= 0)
         logFile.emplace(logFd, LineOutputOptions{LineForm::Text, true, {}});
-    LoggerHost host([&](int level, std::string_view module, std::string_view text) {
+    std::atomic<bool> traced{false};
+    auto write = [&](int level, std::string_view module, std::string_view text) {
         output.Write(level, module, text);
         if (logFile)
             logFile->Write(level, module, text);
+    };
+    LoggerHost host([&](int level, std::string_view module, std::string_view text) {
+        if (LinkEvents::TraceLine(level))
+            traced.store(true, std::memory_order_relaxed);
+        write(level, module, text);
     });
     std::vector<std::string> problems;
     host.LoadRegistered(problems);
@@ -135,8 +118,12 @@ int RunHeadless(const HeadlessOptions& options) {
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
         if (options.seconds > 0)
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
-        QTimer watch;
-        WatchLinks(host, watch, linksUp);
+        // Without a window nothing else would tell the user what became of the link: said on
+        // standard error, and as the host's own line among the others.
+        LinkEvents events(host, linksUp, traced, [&](const std::string& text) {
+            Complain(text);
+            write(HostLevel, "", text);
+        });
         QTimer push;
         QObject::connect(&push, &QTimer::timeout, [&] {
             output.Push();

@@ -39,6 +39,8 @@ QColor LevelColour(int level) {
         return QColor(0x00, 0x80, 0x80);
     case AddInLevel:
         return QColor(0x00, 0x80, 0x00);
+    case HostLevel:
+        return QColor(0x60, 0x40, 0x00);
     default: // Information and the rest
         return {};
     }

@@ -1,5 +1,6 @@
 #include "LoggerWindow.h"
 
+#include "LevelNames.h"
 #include "SafeFileWriter.h"
 #include "SavedLogReader.h"
 #include "ViewerSettings.h"
@@ -43,6 +44,8 @@ QString LineCount(std::uint64_t lines) {
 
 LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters, QWidget* parent)
     : QMainWindow(parent), host_([this](int level, std::string_view module, std::string_view text) {
+          if (LinkEvents::TraceLine(level))
+              traced_.store(true, std::memory_order_relaxed);
           pending_.Add(level, module, text);
       }) {
     setWindowTitle("zelto-logger");
@@ -70,10 +73,20 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
     firstUse_->setVisible(host_.EverySeverityOff());
     if (!remote.isEmpty())
         OpenLink(remote);
+    std::vector<bool> up;
+    for (auto& addIn : host_.AddIns()) {
+        std::int32_t state = LinkDisconnected;
+        up.push_back(addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) &&
+                     state == LinkConnected);
+    }
+    // What becomes of the links is shown among the lines, as the host's own.
+    linkEvents_ = std::make_unique<LinkEvents>(
+        host_, up, traced_, [this](const std::string& text) { pending_.Add(HostLevel, "", text); });
     UpdateStatus();
 }
 
 LoggerWindow::~LoggerWindow() {
+    linkEvents_.reset();
     host_.Stop();
 }
 
@@ -557,6 +570,7 @@ void LoggerWindow::showEvent(QShowEvent* event) {
 void LoggerWindow::closeEvent(QCloseEvent* event) {
     drainTimer_.stop();
     pending_.Refuse();
+    linkEvents_.reset();
     host_.Stop();
     event->accept();
 }

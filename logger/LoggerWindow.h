@@ -3,6 +3,7 @@
 #include "ContinuousLog.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "LinkEvents.h"
 #include "LogTableModel.h"
 #include "LogTableView.h"
 #include "LoggerHost.h"
@@ -12,7 +13,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -89,7 +92,9 @@ class LoggerWindow : public QMainWindow {
     LogTableModel model_;
     PendingLines pending_;
     ContinuousLog log_;
+    std::atomic<bool> traced_{false};
     LoggerHost host_;
+    std::unique_ptr<LinkEvents> linkEvents_;
     LogTableView* table_ = nullptr;
     FilterBar* filterBar_ = nullptr;
     FindBar* findBar_ = nullptr;

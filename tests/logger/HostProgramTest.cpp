@@ -288,6 +288,30 @@ TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
               0)
         << Err();
     EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: the trace link is down: Disconnected!\n");
+    // And among the lines, as the host's own, after the target's.
+    std::string out = Out();
+    const std::string down = "11\t\tZeltoTrace: the trace link is down: Disconnected!\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), down.size())), down) << out;
+}
+
+// A service that accepts and sends no trace frame (a wrong port, a stalled target) looked
+// exactly like a working link; after five seconds it is said, on standard error and among the
+// lines.
+TEST_F(HostProgramTest, HeadlessSaysWhenAConnectedLinkCarriesNoTraceFrame) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--fault", "stall", "--fault-after", "0",
+                                                      "--protocol-version", "0"});
+    ASSERT_EQ(
+        Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+             "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "7", "--format", "json"}),
+        0)
+        << Err();
+    const std::string quiet =
+        "ZeltoTrace: connected but no trace frame after 5 s: is this the target's trace port?";
+    EXPECT_EQ(Err(), "zelto-logger: " + quiet + "\n");
+    std::string fields = CommandOutput(
+        "jq -j '[(.level|tostring), .level_name, .text] | join(\"|\") + \"\\n\"' " + OutPath());
+    EXPECT_EQ(fields, "10|Add-in|Hello\n11|Host|" + quiet + "\n");
 }
 
 TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {

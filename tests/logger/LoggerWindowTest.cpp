@@ -614,6 +614,26 @@ class LoggerWindowTest : public QObject {
         usual.close();
     }
 
+    // A link that goes down is a line of the host's own in the table, never a trace line.
+    void windowShowsWhatBecomesOfTheLinkAsHostLines() {
+        TempDir dir;
+        PrepareStore(dir);
+        TraceTargetProcess target(dir.Path().string(), {"--rate", "100", "--count", "3"});
+        LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        auto hostLines = [&window] {
+            window.TakePendingLines();
+            QStringList lines;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
+                    lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
+            return lines;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            hostLines(), QStringList{"ZeltoTrace: the trace link is down: Disconnected!"}, 10000);
+        QCOMPARE(window.Model().rowCount(), 5); // the greeting, three trace lines, the host's
+        window.close();
+    }
+
     // The setup dialog names the target the link uses, port and all, not the saved one.
     void setupDialogShowsTheTargetOfTheOpenLink() {
         TempDir dir;
