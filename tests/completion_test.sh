@@ -49,6 +49,7 @@ complete_words samples corvane-cli --hex sam
 complete_words double trellon-cli --form d
 complete_words --no-remarks trellon-cli --no-r
 complete_words --headless zelto-logger --head
+complete_words previous zelto-logger --time-format pr
 complete_words Data zelto-logger --register Da
 
 [ $failures -eq 0 ] && echo "completions ok"
