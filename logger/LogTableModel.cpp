@@ -101,9 +101,15 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return DisplayText(index.column(), index.row(), seq);
     case Qt::ForegroundRole:
+        if (const HighlightRule* rule = RuleFor(seq); rule && rule->foreground.isValid())
+            return QBrush(rule->foreground);
         return LevelBrush(level);
     case Qt::BackgroundRole:
-        return Highlighted(index.column(), seq) ? QVariant(QBrush(HighlightColour)) : QVariant();
+        if (Highlighted(index.column(), seq))
+            return QBrush(HighlightColour);
+        if (const HighlightRule* rule = RuleFor(seq); rule && rule->background.isValid())
+            return QBrush(rule->background);
+        return {};
     case Qt::FontRole:
         return level == FatalLevel ? QVariant(BoldFont()) : QVariant();
     case Qt::ToolTipRole:
@@ -156,6 +162,19 @@ void LogTableModel::SetTimeShown(TimeShown mode) {
 void LogTableModel::SetReference(Seq seq) {
     reference_ = seq;
     SetTimeShown(TimeShown::SinceReference);
+}
+
+const HighlightRule* LogTableModel::RuleFor(Seq seq) const {
+    if (rules_.Empty())
+        return nullptr;
+    return rules_.Match(store_.Text(seq), store_.ModuleBytes(store_.ModuleId(seq)));
+}
+
+void LogTableModel::SetHighlightRules(HighlightRules rules) {
+    rules_ = std::move(rules);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 bool LogTableModel::Highlighted(int column, Seq seq) const {

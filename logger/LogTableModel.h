@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HighlightRules.h"
 #include "LineBatch.h"
 #include "LineFilter.h"
 #include "LineForms.h"
@@ -69,6 +70,9 @@ class LogTableModel : public QAbstractTableModel {
     // The row of the next marked line shown after row from (before it when backwards; from
     // may be -1 or rowCount()); -1 when there is none.
     int MarkedRow(int from, bool backwards) const;
+    // The rows' colours from the rules, looked at as rows are painted.
+    void SetHighlightRules(HighlightRules rules);
+    const HighlightRules& Rules() const { return rules_; }
     // Cells holding a match of term get a highlight; nothing: none.
     void SetHighlight(std::optional<TextTerm> term);
 
@@ -104,10 +108,12 @@ class LogTableModel : public QAbstractTableModel {
     QString TimeText(int row, Seq seq) const;
     // Whether the cell holds a match of the find's term.
     bool Highlighted(int column, Seq seq) const;
+    const HighlightRule* RuleFor(Seq seq) const;
 
     LogLineStore store_;
     LineFilter filter_;
     std::optional<TextTerm> highlight_;
+    HighlightRules rules_;
     // Lines before considered_ have been put in the rows (or left out by the filter). Without
     // a filter the rows are the lines from rowsFirst_ to considered_; with one, shown_.
     Seq considered_ = 0;

@@ -1,5 +1,6 @@
 #include "LoggerWindow.h"
 
+#include "HighlightDialog.h"
 #include "LevelNames.h"
 #include "SafeFileWriter.h"
 #include "SavedLogReader.h"
@@ -172,6 +173,7 @@ void LoggerWindow::BuildMenus() {
     view->addAction(tr("Follow the &Newest Line"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
                     [this] { table_->scrollToBottom(); });
     BuildTimeMenu(view);
+    view->addAction(tr("&Highlight Rules..."), this, &LoggerWindow::EditHighlightRules);
 
     QMenu* addIn = menuBar()->addMenu(tr("&Add-in"));
     addIn->addAction(tr("&Setup..."), this, &LoggerWindow::RunSetup);
@@ -216,9 +218,26 @@ void LoggerWindow::BuildTimeMenu(QMenu* view) {
     reference->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     table_->addAction(reference);
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HighlightRules rules;
+    QString error;
+    QByteArray json = LoadViewerSettings().highlights;
+    if (!json.isEmpty() && rules.FromJson(json, error))
+        model_.SetHighlightRules(rules);
     TimeShown saved = LoadViewerSettings().timeShown;
     model_.SetTimeShown(saved);
     timeActions_[static_cast<std::size_t>(saved)]->setChecked(true);
+}
+
+void LoggerWindow::SetHighlightRules(const HighlightRules& rules, bool saved) {
+    model_.SetHighlightRules(rules);
+    if (saved)
+        SaveHighlights(rules.ToJson());
+}
+
+void LoggerWindow::EditHighlightRules() {
+    HighlightDialog dialog(model_.Rules(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetHighlightRules(dialog.Rules(), true);
 }
 
 void LoggerWindow::ShowTimeAs(TimeShown mode) {

@@ -55,6 +55,10 @@ class LoggerWindow : public QMainWindow {
     bool SaveLines(const QString& path, LineForm form = LineForm::Text);
     // Puts the selected rows on the clipboard in the text form, one line each.
     void CopySelectedLines();
+    // Colours rows by the rules from now on; saved: kept in the settings as well.
+    void SetHighlightRules(const HighlightRules& rules, bool saved);
+    // Opens the highlight rules' dialog; OK applies and saves them.
+    void EditHighlightRules();
     // What the time column shows, kept in the settings.
     void ShowTimeAs(TimeShown mode);
     // Makes the current line the time column's reference and shows the times since it.

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* TimeColumnKey = "Viewer/Time Column";
+constexpr const char* HighlightsKey = "Viewer/Highlights";
 
 } // namespace
 
@@ -17,7 +18,13 @@ ViewerSettings LoadViewerSettings() {
     return {number && maxLines > 0 ? static_cast<std::size_t>(maxLines)
                                    : LogLineStore::DefaultMaxLines,
             store.value("Viewer/Log File").toString(),
-            TimeShownNamed(store.value(TimeColumnKey).toString()).value_or(TimeShown::Received)};
+            TimeShownNamed(store.value(TimeColumnKey).toString()).value_or(TimeShown::Received),
+            store.value(HighlightsKey).toByteArray()};
+}
+
+void SaveHighlights(const QByteArray& json) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Talvix", "zelto-logger");
+    store.setValue(HighlightsKey, json);
 }
 
 void SaveTimeShown(TimeShown mode) {

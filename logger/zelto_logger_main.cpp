@@ -74,6 +74,10 @@ void AddOptions(QCommandLineParser& parser) {
          "Also append every line to PATH as it arrives (the text form with the time; "
          "default: \"Log File\" in ~/.config/Talvix/zelto-logger.conf).",
          "PATH"},
+        {"highlights",
+         "In the window: colour lines by the highlight rules in FILE (JSON, as View > "
+         "Highlight Rules saves them) instead of the saved ones.",
+         "FILE"},
         {"timestamps", "With --headless: begin each line with the time it was received (ISO "
                        "8601, UTC, milliseconds)."},
         {"time-format",
@@ -219,6 +223,15 @@ int main(int argc, char** argv) {
     std::optional<RunFilterLists> filters = RunFilters(parser);
     if (!filters)
         return 2;
+    std::optional<HighlightRules> highlights;
+    if (parser.isSet("highlights")) {
+        QString error;
+        if (!highlights.emplace().Load(parser.value("highlights"), error)) {
+            std::fprintf(stderr, "zelto-logger: --highlights %s: %s\n",
+                         qPrintable(parser.value("highlights")), qPrintable(error));
+            return 2;
+        }
+    }
     bool headless = parser.isSet("headless");
     if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "zelto-logger: unexpected argument \"%s\" (see --help)\n",
@@ -260,6 +273,8 @@ int main(int argc, char** argv) {
         return RunHeadless(headlessOptions);
     LoggerWindow loggerWindow(parser.value("open"), *filters);
     loggerWindow.Model().SetMaxLines(static_cast<std::size_t>(maxLines));
+    if (highlights)
+        loggerWindow.SetHighlightRules(*highlights, false);
     if (!logFile.isEmpty())
         loggerWindow.StartLogFile(logFile);
     if (!parser.positionalArguments().isEmpty())

@@ -484,7 +484,8 @@ TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
         << help;
     for (const char* option :
          {"--headless", "--open", "--seconds", "--timestamps", "--format", "--severities",
-          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
+          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list",
+          "--time-format", "--highlights"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     std::istringstream lines(help);
     std::string words;

@@ -1,6 +1,7 @@
 // zelto-logger's table model and window (offscreen), the window against the simulated target.
 #include "LoggerWindow.h"
 #include "AddInRegistry.h"
+#include "HighlightDialog.h"
 #include "LogTableModel.h"
 #include "TempDir.h"
 #include "TraceTargetProcess.h"
@@ -26,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -550,6 +552,48 @@ class LoggerWindowTest : public QObject {
                      saved.find("scan failed") == std::string::npos,
                  saved.c_str());
         window.close();
+    }
+
+    // A rule made in the dialog colours the rows it matches as they are painted, the find's
+    // highlight going first, and is kept in the settings for the next window.
+    void windowColoursRowsByTheHighlightRulesOfItsDialog() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<HighlightDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChildren<QPushButton*>().first()->click(); // Add
+            QTableWidget& table = dialog->Table();
+            table.item(0, 0)->setText("timeout");
+            table.item(0, 3)->setText("#c00000");
+            table.item(0, 4)->setText("#fff0f0");
+            dialog->accept();
+        });
+        window.EditHighlightRules();
+        auto colour = [&window](int row, int role) {
+            return window.Model()
+                .index(row, LogTableModel::TextColumn)
+                .data(role)
+                .value<QBrush>()
+                .color()
+                .name();
+        };
+        QCOMPARE(colour(2, Qt::ForegroundRole), QString("#c00000")); // "scan failed: rx timeout"
+        QCOMPARE(colour(2, Qt::BackgroundRole), QString("#fff0f0"));
+        QVERIFY(
+            !window.Model().index(1, LogTableModel::TextColumn).data(Qt::BackgroundRole).isValid());
+        window.Find().Box().setText("rx");
+        window.FindNext(false);
+        QCOMPARE(colour(2, Qt::BackgroundRole), QColor(0xFF, 0xE0, 0x60).name());
+        window.close();
+
+        LoggerWindow next("");
+        QCOMPARE(next.Model().Rules().Rules().size(), std::size_t(1));
+        QCOMPARE(next.Model().Rules().Rules().front().pattern, std::string("timeout"));
+        next.close();
     }
 
     // A saved log far larger than the line limit: its lines are stored as they are read, so
