@@ -60,8 +60,10 @@ void LineOutput::Write(int level, std::string_view module, std::string_view text
         else
             changed_.wait_until(lock, deadline_);
     }
-    if (stopping_ || (used_ > 0 && used_ + most > filling_.size()))
+    if (stopping_ || (used_ > 0 && used_ + most > filling_.size())) {
+        ++dropped_;
         return;
+    }
     if (most > filling_.size())
         filling_.resize(most);
     char* start = filling_.data() + used_;
@@ -108,7 +110,7 @@ bool LineOutput::Finish() {
     std::unique_lock lock(mutex_);
     pushed_ = true;
     changed_.notify_all();
-    bool complete = WaitWritten(lock, appended_) && error_ == 0;
+    bool complete = WaitWritten(lock, appended_) && error_ == 0 && dropped_ == 0;
     lock.unlock();
     StopWriter();
     return complete;

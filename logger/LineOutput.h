@@ -79,6 +79,8 @@ class LineOutput {
     std::uint64_t appended_ = 0;
     LineDeltas deltas_{options_.time};
     std::uint64_t done_ = 0;
+    // Lines that found no room by the deadline, or came after the stop.
+    std::uint64_t dropped_ = 0;
     int error_ = 0;
     std::thread writer_;
 };
