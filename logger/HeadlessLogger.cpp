@@ -25,13 +25,18 @@ void Complain(const std::string& text) {
 
 // Opens every add-in's link; false when one could not be opened. A link whose target does not
 // answer yet, with Auto Reconnect on, keeps trying: that is said once, and it counts as not up.
-bool OpenLinks(LoggerHost& host, const std::string& remote, std::vector<bool>& up) {
+// The objects of each add-in take the targets in turn (LoggerHost::LoadRegistered).
+bool OpenLinks(LoggerHost& host, const std::vector<std::string>& remotes, std::vector<bool>& up) {
     bool opened = true;
-    for (auto& addIn : host.AddIns()) {
+    for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
+        auto& addIn = host.AddIns()[i];
         if (!addIn->Link()) {
             up.push_back(false);
             continue;
         }
+        std::string remote = remotes.empty() ? std::string() : remotes[i % remotes.size()];
+        if (remotes.size() > 1)
+            addIn->NameTarget(remote);
         HRESULT result = addIn->Link()->Open(remote.c_str());
         up.push_back(result == S_OK);
         if (FAILED(result)) {
@@ -79,24 +84,27 @@ int RunHeadless(const HeadlessOptions& options) {
     if (!options.logFile.empty() && logFd < 0)
         return 1;
     // The peer is the target as asked for; with the saved remote name it is left empty.
-    LineOutput output(STDOUT_FILENO,
-                      {options.form, options.timestamps, options.remote, options.time});
+    const std::vector<std::string>& remotes = options.remotes;
+    LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, {}, options.time});
     std::optional<LineOutput> logFile;
     if (logFd >= 0)
         logFile.emplace(logFd, LineOutputOptions{LineForm::Text, true, {}});
     std::atomic<bool> traced{false};
-    auto write = [&](int level, std::string_view module, std::string_view text) {
-        output.Write(level, module, text);
+    auto write = [&](std::string_view peer, int level, std::string_view module,
+                     std::string_view text) {
+        output.Write(level, module, text, peer);
         if (logFile)
             logFile->Write(level, module, text);
     };
-    LoggerHost host([&](int level, std::string_view module, std::string_view text) {
-        if (LinkEvents::TraceLine(level))
-            traced.store(true, std::memory_order_relaxed);
-        write(level, module, text);
-    });
+    LoggerHost host(
+        [&](std::size_t source, int level, std::string_view module, std::string_view text) {
+            if (LinkEvents::TraceLine(level))
+                traced.store(true, std::memory_order_relaxed);
+            write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()], level,
+                  module, text);
+        });
     std::vector<std::string> problems;
-    host.LoadRegistered(problems);
+    host.LoadRegistered(problems, std::max<std::size_t>(1, remotes.size()));
     for (const std::string& problem : problems)
         Complain(problem);
     if (host.AddIns().empty()) {
@@ -112,7 +120,7 @@ int RunHeadless(const HeadlessOptions& options) {
         return 1;
     }
     std::vector<bool> linksUp;
-    int status = OpenLinks(host, options.remote, linksUp) ? 0 : 1;
+    int status = OpenLinks(host, remotes, linksUp) ? 0 : 1;
     if (status == 0) {
         StopSignals stop;
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
@@ -120,9 +128,10 @@ int RunHeadless(const HeadlessOptions& options) {
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
         // Without a window nothing else would tell the user what became of the link: said on
         // standard error, and as the host's own line among the others.
-        LinkEvents events(host, linksUp, traced, [&](const std::string& text) {
+        LinkEvents events(host, linksUp, traced, [&](std::size_t source, const std::string& text) {
             Complain(text);
-            write(HostLevel, "", text);
+            write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()],
+                  HostLevel, "", text);
         });
         QTimer push;
         QObject::connect(&push, &QTimer::timeout, [&] {

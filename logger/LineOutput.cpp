@@ -45,9 +45,10 @@ LineOutput::~LineOutput() {
     StopWriter();
 }
 
-void LineOutput::Write(int level, std::string_view module, std::string_view text) {
+void LineOutput::Write(int level, std::string_view module, std::string_view text,
+                       std::string_view peer) {
     bool timed = options_.timestamps || options_.form == LineForm::Json;
-    LineFields fields{timed ? ReceivedNow() : 0, level, module, text, options_.peer};
+    LineFields fields{timed ? ReceivedNow() : 0, level, module, text, peer};
     std::size_t most = MaxLineSize(fields) + MaxDeltaSize;
     std::unique_lock lock(mutex_);
     while (!stopping_ && used_ > 0 && used_ + most > filling_.size()) {

@@ -38,7 +38,11 @@ class LineOutput {
 
     // Waits while a full buffer's worth is still on its way out, at most until the deadline
     // (EndBy); a line that finds no room by then is dropped.
-    void Write(int level, std::string_view module, std::string_view text);
+    void Write(int level, std::string_view module, std::string_view text) {
+        Write(level, module, text, options_.peer);
+    }
+    // The same, for a line of another target than the options' (JSON's "peer").
+    void Write(int level, std::string_view module, std::string_view text, std::string_view peer);
     // Hands what is buffered to the writing thread; never waits for the output.
     void Push();
     // Pushes and waits until what was written so far is out; false when the output failed.

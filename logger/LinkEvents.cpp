@@ -36,9 +36,9 @@ void LinkEvents::Check() {
         std::string name = addIn.DisplayName();
         if (addIn.Link() && LinkUp(addIn) != link.up) {
             link.up = !link.up;
-            say_(name + (!link.up      ? ": the trace link is down: " + addIn.StatusText()
-                         : link.everUp ? ": the trace link is up again"
-                                       : ": the trace link is up"));
+            say_(i, name + (!link.up      ? ": the trace link is down: " + addIn.StatusText()
+                            : link.everUp ? ": the trace link is up again"
+                                          : ": the trace link is up"));
             link.everUp = link.everUp || link.up;
             link.quietSaid = false;
             if (link.up)
@@ -47,8 +47,8 @@ void LinkEvents::Check() {
         if (link.up && !link.quietSaid && !traced_.load(std::memory_order_relaxed) &&
             link.upFor.elapsed() >= QuietMs) {
             link.quietSaid = true;
-            say_(name + ": connected but no trace frame after 5 s: is this the target's trace "
-                        "port?");
+            say_(i, name + ": connected but no trace frame after 5 s: is this the target's trace "
+                           "port?");
         }
     }
 }

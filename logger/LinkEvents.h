@@ -16,7 +16,8 @@
 // tell it from a working link to a quiet target.
 class LinkEvents {
   public:
-    using Say = std::function<void(const std::string& text)>;
+    // source: the add-in object's place in the host's AddIns().
+    using Say = std::function<void(std::size_t source, const std::string& text)>;
     static constexpr qint64 QuietMs = 5000;
 
     // up: whether each add-in's link is open now (links without the extension count as not);

@@ -82,7 +82,8 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
     }
     // What becomes of the links is shown among the lines, as the host's own.
     linkEvents_ = std::make_unique<LinkEvents>(
-        host_, up, traced_, [this](const std::string& text) { pending_.Add(HostLevel, "", text); });
+        host_, up, traced_,
+        [this](std::size_t, const std::string& text) { pending_.Add(HostLevel, "", text); });
     UpdateStatus();
 }
 

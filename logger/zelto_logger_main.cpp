@@ -59,7 +59,8 @@ void AddOptions(QCommandLineParser& parser) {
         {"headless", "No window: print the log lines on standard output."},
         {"open",
          "Open the trace link to HOST, HOST:PORT or [IPv6]:PORT (default: the add-in's "
-         "saved remote name; port 700).",
+         "saved remote name; port 700). With --headless it may be repeated: a link to each "
+         "target, each line naming its own (JSON's peer).",
          "HOST[:PORT]"},
         {"seconds",
          QString("With --headless: end after N seconds, at most %1 (default: at Ctrl-C).")
@@ -239,6 +240,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool savedLog = !parser.positionalArguments().isEmpty();
+    if (!headless && parser.values("open").size() > 1) {
+        std::fprintf(stderr, "zelto-logger: several --open are for --headless; the window "
+                             "opens one target\n");
+        return 2;
+    }
     for (const char* live : {"open", "seconds", "log-file"})
         if (headless && savedLog && parser.isSet(live)) {
             std::fprintf(stderr, "zelto-logger: --%s is for a trace link, not for a saved log\n",
@@ -260,7 +266,10 @@ int main(int argc, char** argv) {
                                                 ? std::make_unique<QCoreApplication>(argc, argv)
                                                 : std::make_unique<QApplication>(argc, argv);
     QString logFile = parser.isSet("log-file") ? parser.value("log-file") : settings.logFile;
-    HeadlessOptions headlessOptions{parser.value("open").toStdString(),
+    std::vector<std::string> remotes;
+    for (const QString& remote : parser.values("open"))
+        remotes.push_back(remote.toStdString());
+    HeadlessOptions headlessOptions{remotes,
                                     seconds,
                                     format == "json" ? LineForm::Json : LineForm::Text,
                                     parser.isSet("timestamps") || parser.isSet("time-format"),

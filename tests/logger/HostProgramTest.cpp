@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -414,6 +415,34 @@ TEST_F(HostProgramTest, TheInstalledAddInIsFoundWithoutRegistering) {
                                  ErrPath(), Environment());
     EXPECT_EQ(reregister.WaitForExit(), 0) << Err();
     EXPECT_EQ(Out(), "ZeltoTrace.LoggerControl.1\tZeltoTrace\t" + library + "\n");
+}
+
+// Several targets at once, headless: an add-in object for each, every line naming its target.
+TEST_F(HostProgramTest, HeadlessFollowsSeveralTargetsAndNamesEachLinesTarget) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("first.txt"), "2 7 from the first\n");
+    WriteWholeFile(work_.File("second.txt"), "4 8 from the second\n");
+    TempDir other;
+    TraceTargetProcess first(work_.Path().string(),
+                             {"--script", work_.File("first.txt"), "--rate", "100"});
+    TraceTargetProcess second(other.Path().string(),
+                              {"--script", work_.File("second.txt"), "--rate", "100"});
+    std::string one = "127.0.0.1:" + std::to_string(first.Port());
+    std::string two = "127.0.0.1:" + std::to_string(second.Port());
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open", one, "--open", two,
+                   "--seconds", "1", "--format", "json"}),
+              0)
+        << Err();
+    std::string lines =
+        CommandOutput("jq -j 'select(.level != 10) | [.peer, .text] | join(\"|\") + \"\\n\"' " +
+                      OutPath() + " | sort");
+    std::vector<std::string> expected{one + "|from the first", two + "|from the second"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected[0] + "\n" + expected[1] + "\n");
+    // Each object greets for itself.
+    EXPECT_EQ(CommandOutput("jq -r 'select(.level == 10) | .peer' " + OutPath() +
+                            " | sort | uniq | wc -l"),
+              "2\n");
 }
 
 TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
