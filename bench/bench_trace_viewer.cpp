@@ -4,10 +4,11 @@
 //      lines: lines shown per second, the event loop's stalls (longest and 99th percentile of
 //      the gaps between 5 ms ticks; goal under 50 ms) beside the time the window's thread
 //      itself ran in them, the peak memory and the memory sampled each second once the limit
-//      was reached (goal: flat), bytes per stored line;
+//      was reached (goal: flat), bytes per stored line; a highlight rule colours the rows;
 //  (2) the viewer's substring and regular-expression filters over the 1,000,000 stored lines
 //      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text.
 #include "AddInRegistry.h"
+#include "HighlightRules.h"
 #include "LoggerWindow.h"
 #include "ReturnedMemory.h"
 
@@ -236,6 +237,12 @@ int main(int argc, char** argv) {
 
     LoggerWindow window(QString("127.0.0.1:%1").arg(port));
     window.Model().SetMaxLines(MaxLines);
+    // A highlight rule is looked at for every cell painted.
+    HighlightRules rules;
+    QString ruleError;
+    if (!rules.Set({{"scan", false, false, QColor("#c00000"), QColor("#fff0f0")}}, ruleError))
+        Fail(ruleError.toStdString().c_str());
+    window.SetHighlightRules(rules, false);
     window.resize(960, 720);
     window.show();
     FloodFigures flood = Flood(window, seconds);

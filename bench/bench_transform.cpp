@@ -1,5 +1,6 @@
 // Times trellon-cli turning a large script into the single-array form against xxd -i on the
-// same packet bytes, both as whole processes in the same run, and prints the ratio.
+// same packet bytes, both as whole processes in the same run, and prints the ratio; then the
+// most memory each held, against the script's size (the text is about seven times as large).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,22 @@ double BestSeconds(const std::string& command, int runs) {
         best = std::min(best, took.count());
     }
     return best;
+}
+
+// The most memory the command held at once, in MB.
+double PeakMegabytes(const std::string& command) {
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || status != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void MakeInputs(const std::string& script, const std::string& payload, std::size_t bytes) {
@@ -64,6 +84,16 @@ int main(int argc, char** argv) {
     std::printf("trellon-cli --form single: %.3f s\n", trellon);
     std::printf("xxd -i:                    %.3f s\n", xxd);
     std::printf("trellon-cli is %.2f times as fast as xxd -i (goal: at least 3)\n", xxd / trellon);
+    double toOutput =
+        PeakMegabytes(std::string(argv[1]) + " --form single " + script + " >/dev/null");
+    double toFile = PeakMegabytes(std::string(argv[1]) + " --form single -o " +
+                                  (dir / "big.c").string() + " " + script);
+    double xxdPeak = PeakMegabytes("xxd -i " + payload + " >/dev/null");
+    std::printf("peak memory: trellon-cli %.1f MB (with -o %.1f MB), xxd -i %.1f MB\n", toOutput,
+                toFile, xxdPeak);
+    std::printf("trellon-cli's peak against the script's size: %.2f (with -o %.2f; goal: below 1, "
+                "the text being about 7)\n",
+                toOutput / static_cast<double>(megabytes), toFile / static_cast<double>(megabytes));
     std::filesystem::remove_all(dir);
     return 0;
 }

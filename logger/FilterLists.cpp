@@ -30,14 +30,16 @@ int FlagIndex(const QString& entry, int count, const std::function<QString(int)>
 }
 
 bool ApplyList(std::string& flags, int first, int count, std::string_view list,
-               const std::function<int(const QString&)>& index, std::string& error) {
+               const std::function<int(const QString&)>& index, const std::string& names,
+               std::string& error) {
     QString text = QString::fromUtf8(list.data(), static_cast<qsizetype>(list.size())).trimmed();
     bool all = text.compare("all", Qt::CaseInsensitive) == 0;
     std::string chosen(static_cast<std::size_t>(count), all ? '1' : '0');
     for (const QString& entry : all ? QStringList() : text.split(',')) {
         int at = index(entry.trimmed());
         if (at < 0) {
-            error = "\"" + entry.trimmed().toStdString() + "\" is not known";
+            error =
+                "\"" + entry.trimmed().toStdString() + "\" is not known; the names are " + names;
             return false;
         }
         chosen[static_cast<std::size_t>(at)] = '1';
@@ -52,7 +54,23 @@ QString SeverityFlagName(int i) {
     return ExtraFlagNames[static_cast<std::size_t>(i - SeverityCount)];
 }
 
+std::string NameList(int count, const std::function<QString(int)>& name) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << name(i);
+    return names.join(", ").toStdString();
+}
+
 } // namespace
+
+std::string SeverityNameList() {
+    return NameList(SeverityFlagCount, SeverityFlagName);
+}
+
+std::string ModuleNameList() {
+    return NameList(ModuleFlagCount,
+                    [](int i) { return QString(ModuleNames[static_cast<std::size_t>(i)]); });
+}
 
 bool ApplySeverityList(std::string& flags, std::string_view list, std::string& error) {
     return ApplyList(
@@ -64,7 +82,7 @@ bool ApplySeverityList(std::string& flags, std::string_view list, std::string& e
             entry.toInt(&number);
             return number && at >= SeverityCount ? -1 : at;
         },
-        error);
+        SeverityNameList(), error);
 }
 
 bool ApplyModuleList(std::string& flags, std::string_view list, std::string& error) {
@@ -75,5 +93,5 @@ bool ApplyModuleList(std::string& flags, std::string_view list, std::string& err
                 entry, ModuleFlagCount,
                 [](int i) { return QString(ModuleNames[static_cast<std::size_t>(i)]); }, 0);
         },
-        error);
+        ModuleNameList(), error);
 }

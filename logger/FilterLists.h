@@ -11,3 +11,6 @@
 // that is neither.
 bool ApplySeverityList(std::string& flags, std::string_view list, std::string& error);
 bool ApplyModuleList(std::string& flags, std::string_view list, std::string& error);
+// The names the lists take, separated by commas, for the help and the error.
+std::string SeverityNameList();
+std::string ModuleNameList();

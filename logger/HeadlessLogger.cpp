@@ -1,14 +1,19 @@
 #include "HeadlessLogger.h"
 
+#include "LevelNames.h"
 #include "LineOutput.h"
+#include "LinkEvents.h"
 #include "LoggerHost.h"
 #include "StopSignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -18,40 +23,20 @@ void Complain(const std::string& text) {
     std::fprintf(stderr, "zelto-logger: %s\n", text.c_str());
 }
 
-bool LinkUp(LoadedAddIn& addIn) {
-    std::int32_t state = LinkDisconnected;
-    return SUCCEEDED(addIn.Link()->GetState(&state)) && state == LinkConnected;
-}
-
-// Without a window nothing else would tell the user that the target went away (and, with
-// Auto Reconnect, came back, or came up at last): say so on standard error when it happens.
-// up holds whether each link was open a moment ago, even if its target has closed it since.
-void WatchLinks(LoggerHost& host, QTimer& timer, std::vector<bool>& up) {
-    QObject::connect(&timer, &QTimer::timeout, [&host, &up, everUp = up]() mutable {
-        for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
-            LoadedAddIn& addIn = *host.AddIns()[i];
-            if (!addIn.Link() || LinkUp(addIn) == up[i])
-                continue;
-            up[i] = !up[i];
-            Complain(addIn.DisplayName() + (!up[i]
-                                                ? ": the trace link is down: " + addIn.StatusText()
-                                            : everUp[i] ? ": the trace link is up again"
-                                                        : ": the trace link is up"));
-            everUp[i] = everUp[i] || up[i];
-        }
-    });
-    timer.start(250);
-}
-
 // Opens every add-in's link; false when one could not be opened. A link whose target does not
 // answer yet, with Auto Reconnect on, keeps trying: that is said once, and it counts as not up.
-bool OpenLinks(LoggerHost& host, const std::string& remote, std::vector<bool>& up) {
+// The objects of each add-in take the targets in turn (LoggerHost::LoadRegistered).
+bool OpenLinks(LoggerHost& host, const std::vector<std::string>& remotes, std::vector<bool>& up) {
     bool opened = true;
-    for (auto& addIn : host.AddIns()) {
+    for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
+        auto& addIn = host.AddIns()[i];
         if (!addIn->Link()) {
             up.push_back(false);
             continue;
         }
+        std::string remote = remotes.empty() ? std::string() : remotes[i % remotes.size()];
+        if (remotes.size() > 1)
+            addIn->NameTarget(remote);
         HRESULT result = addIn->Link()->Open(remote.c_str());
         up.push_back(result == S_OK);
         if (FAILED(result)) {
@@ -68,17 +53,58 @@ bool OpenLinks(LoggerHost& host, const std::string& remote, std::vector<bool>& u
 // The buffer fills only at a high line rate; a slow target's lines, and the last ones of a
 // burst, reach a terminal or a pipe within a moment all the same.
 constexpr int FlushIntervalMs = 50;
+// At the end, what a reader that stopped reading gets to take the last lines: the program
+// ends within a moment of its stop all the same.
+constexpr auto FinalWriteTime = std::chrono::milliseconds(500);
+
+// The log file as the window writes it: the text form with the time, appended to.
+int OpenLogFile(const std::string& path) {
+    if (path.empty())
+        return -1;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Complain("cannot open the log file " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+// Ends the output; false, said on standard error, when lines were lost.
+bool FinishOutput(LineOutput& output, const std::string& name) {
+    if (output.Finish())
+        return true;
+    Complain(output.Error() != 0
+                 ? "cannot write the log lines to " + name + ": " + std::strerror(output.Error())
+                 : name + " took no more lines; the last ones were not written");
+    return false;
+}
 
 } // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+    int logFd = OpenLogFile(options.logFile);
+    if (!options.logFile.empty() && logFd < 0)
+        return 1;
     // The peer is the target as asked for; with the saved remote name it is left empty.
-    LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, options.remote});
-    LoggerHost host([&output](int level, std::string_view module, std::string_view text) {
-        output.Write(level, module, text);
-    });
+    const std::vector<std::string>& remotes = options.remotes;
+    LineOutput output(STDOUT_FILENO, {options.form, options.timestamps, {}, options.time});
+    std::optional<LineOutput> logFile;
+    if (logFd >= 0)
+        logFile.emplace(logFd, LineOutputOptions{LineForm::Text, true, {}});
+    std::atomic<bool> traced{false};
+    auto write = [&](std::string_view peer, int level, std::string_view module,
+                     std::string_view text) {
+        output.Write(level, module, text, peer);
+        if (logFile)
+            logFile->Write(level, module, text);
+    };
+    LoggerHost host(
+        [&](std::size_t source, int level, std::string_view module, std::string_view text) {
+            if (LinkEvents::TraceLine(level))
+                traced.store(true, std::memory_order_relaxed);
+            write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()], level,
+                  module, text);
+        });
     std::vector<std::string> problems;
-    host.LoadRegistered(problems);
+    host.LoadRegistered(problems, std::max<std::size_t>(1, remotes.size()));
     for (const std::string& problem : problems)
         Complain(problem);
     if (host.AddIns().empty()) {
@@ -94,24 +120,39 @@ int RunHeadless(const HeadlessOptions& options) {
         return 1;
     }
     std::vector<bool> linksUp;
-    int status = OpenLinks(host, options.remote, linksUp) ? 0 : 1;
+    int status = OpenLinks(host, remotes, linksUp) ? 0 : 1;
     if (status == 0) {
         StopSignals stop;
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
         if (options.seconds > 0)
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
-        QTimer watch;
-        WatchLinks(host, watch, linksUp);
-        QTimer flush;
-        QObject::connect(&flush, &QTimer::timeout, [&output] { output.Flush(); });
-        flush.start(FlushIntervalMs);
+        // Without a window nothing else would tell the user what became of the link: said on
+        // standard error, and as the host's own line among the others.
+        LinkEvents events(host, linksUp, traced, [&](std::size_t source, const std::string& text) {
+            Complain(text);
+            write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()],
+                  HostLevel, "", text);
+        });
+        QTimer push;
+        QObject::connect(&push, &QTimer::timeout, [&] {
+            output.Push();
+            if (logFile)
+                logFile->Push();
+        });
+        push.start(FlushIntervalMs);
         QCoreApplication::exec();
     }
+    LineOutput::Clock::time_point end = LineOutput::Clock::now() + FinalWriteTime;
+    output.EndBy(end);
+    if (logFile)
+        logFile->EndBy(end);
     host.Stop();
-    if (!output.Flush()) {
-        Complain(std::string("cannot write the log lines to standard output: ") +
-                 std::strerror(output.Error()));
+    if (!FinishOutput(output, "standard output"))
         status = 1;
-    }
+    if (logFile && !FinishOutput(*logFile, "the log file " + options.logFile))
+        status = 1;
+    logFile.reset();
+    if (logFd >= 0)
+        close(logFd);
     return status;
 }

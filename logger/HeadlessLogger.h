@@ -2,15 +2,20 @@
 
 #include "LineForms.h"
 #include "LoggerHost.h"
+#include "TimeShown.h"
 
 #include <string>
+#include <vector>
 
 struct HeadlessOptions {
-    std::string remote; // empty: the add-in's saved remote name
-    int seconds = 0;    // 0: until SIGINT or SIGTERM
+    // One add-in object per target; none: one with the add-in's saved remote name.
+    std::vector<std::string> remotes;
+    int seconds = 0; // 0: until SIGINT or SIGTERM
     LineForm form = LineForm::Text;
     bool timestamps = false;
+    TimeShown time = TimeShown::Received; // with timestamps, in the text form
     RunFilterLists filters;
+    std::string logFile; // also appended to in the text form with the time; empty: none
 };
 
 // Prints one line per AddLog to standard output (LineForms.h) until the time is up or the program

@@ -14,6 +14,8 @@ constexpr std::array<std::string_view, 8> SeverityNames = {
 std::string_view LevelName(int level) {
     if (level == AddInLevel)
         return "Add-in";
+    if (level == HostLevel)
+        return "Host";
     if (level > 0 && level < static_cast<int>(SeverityNames.size()))
         return SeverityNames[static_cast<std::size_t>(level)];
     return {};

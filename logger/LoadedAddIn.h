@@ -22,6 +22,8 @@ class LoadedAddIn {
     // Our filters extension, or nullptr when the add-in has none.
     ILoggerLinkFilters* Filters() { return filters_; }
     const std::string& DisplayName() const { return displayName_; }
+    // With several targets, each object's messages name its own.
+    void NameTarget(const std::string& target) { displayName_ += " " + target; }
     std::string ConnectionText();
     std::string StatusText();
 

@@ -39,6 +39,8 @@ QColor LevelColour(int level) {
         return QColor(0x00, 0x80, 0x80);
     case AddInLevel:
         return QColor(0x00, 0x80, 0x00);
+    case HostLevel:
+        return QColor(0x60, 0x40, 0x00);
     default: // Information and the rest
         return {};
     }
@@ -65,7 +67,7 @@ QString ShownText(std::string_view text) {
     return FromUtf8(Escaped(text));
 }
 
-QString TimeText(qint64 ms) {
+QString ReceivedText(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss.zzz");
 }
 
@@ -97,11 +99,17 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     int level = store_.Level(seq);
     switch (role) {
     case Qt::DisplayRole:
-        return DisplayText(index.column(), seq);
+        return DisplayText(index.column(), index.row(), seq);
     case Qt::ForegroundRole:
+        if (const HighlightRule* rule = RuleFor(seq); rule && rule->foreground.isValid())
+            return QBrush(rule->foreground);
         return LevelBrush(level);
     case Qt::BackgroundRole:
-        return Highlighted(index.column(), seq) ? QVariant(QBrush(HighlightColour)) : QVariant();
+        if (Highlighted(index.column(), seq))
+            return QBrush(HighlightColour);
+        if (const HighlightRule* rule = RuleFor(seq); rule && rule->background.isValid())
+            return QBrush(rule->background);
+        return {};
     case Qt::FontRole:
         return level == FatalLevel ? QVariant(BoldFont()) : QVariant();
     case Qt::ToolTipRole:
@@ -111,10 +119,12 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant LogTableModel::DisplayText(int column, Seq seq) const {
+QVariant LogTableModel::DisplayText(int column, int row, Seq seq) const {
     switch (column) {
+    case MarkColumn:
+        return Marked(seq) ? QString(QChar(0x25CF)) : QString();
     case TimeColumn:
-        return TimeText(store_.Received(seq));
+        return TimeText(row, seq);
     case LevelColumn:
         return QString::fromStdString(LevelText(store_.Level(seq)));
     case ModuleColumn:
@@ -122,6 +132,49 @@ QVariant LogTableModel::DisplayText(int column, Seq seq) const {
     default:
         return ShownText(store_.Text(seq));
     }
+}
+
+// A reference line that was dropped or cleared counts as none: the time received is shown.
+QString LogTableModel::TimeText(int row, Seq seq) const {
+    qint64 received = store_.Received(seq);
+    switch (timeMode_) {
+    case TimeShown::SinceFirst:
+        return DeltaText(received - store_.Received(store_.First()));
+    case TimeShown::SinceReference:
+        if (reference_ && *reference_ >= store_.First() && *reference_ < store_.End())
+            return DeltaText(received - store_.Received(*reference_));
+        break;
+    case TimeShown::SincePrevious:
+        return DeltaText(row > 0 ? received - store_.Received(RowSeq(row - 1)) : 0);
+    case TimeShown::Received:
+        break;
+    }
+    return ReceivedText(received);
+}
+
+void LogTableModel::SetTimeShown(TimeShown mode) {
+    timeMode_ = mode;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, TimeColumn), index(rowCount() - 1, TimeColumn),
+                         {Qt::DisplayRole});
+}
+
+void LogTableModel::SetReference(Seq seq) {
+    reference_ = seq;
+    SetTimeShown(TimeShown::SinceReference);
+}
+
+const HighlightRule* LogTableModel::RuleFor(Seq seq) const {
+    if (rules_.Empty())
+        return nullptr;
+    return rules_.Match(store_.Text(seq), store_.ModuleBytes(store_.ModuleId(seq)));
+}
+
+void LogTableModel::SetHighlightRules(HighlightRules rules) {
+    rules_ = std::move(rules);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 bool LogTableModel::Highlighted(int column, Seq seq) const {
@@ -134,7 +187,7 @@ bool LogTableModel::Highlighted(int column, Seq seq) const {
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const titles[ColumnCount] = {"Time", "Level", "Module", "Text"};
+    static const char* const titles[ColumnCount] = {"", "Time", "Level", "Module", "Text"};
     return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
@@ -189,6 +242,7 @@ bool LogTableModel::ShiftRows() {
 
 void LogTableModel::RemoveDroppedRows() {
     Seq first = store_.First();
+    marks_.erase(marks_.begin(), marks_.lower_bound(first));
     if (!Selecting()) {
         Seq gone = std::min(first, considered_) - std::min(rowsFirst_, considered_);
         if (gone > 0) {
@@ -231,7 +285,12 @@ void LogTableModel::ScanSlice() {
     Seq seq = considered_;
     while (seq < limit && clock.elapsed() < ScanSliceMs) {
         Seq to = std::min(limit, seq + ScanClockEvery);
+        std::size_t before = found.size();
         filter_.Select(store_, seq, to, found);
+        if (markedOnly_)
+            found.erase(std::remove_if(found.begin() + static_cast<std::ptrdiff_t>(before),
+                                       found.end(), [this](Seq line) { return !Marked(line); }),
+                        found.end());
         seq = to;
     }
     if (!found.empty()) {
@@ -251,7 +310,8 @@ void LogTableModel::Clear() {
     beginResetModel();
     store_.Clear();
     shown_.clear();
-    considered_ = rowsFirst_ = pausedAt_ = store_.First();
+    marks_.clear();
+    considered_ = rowsFirst_ = pausedAt_ = clearedAt_ = store_.First();
     endResetModel();
 }
 
@@ -261,10 +321,20 @@ void LogTableModel::SetMaxLines(std::size_t maxLines) {
 }
 
 void LogTableModel::SetFilter(LineFilter filter) {
-    scanTimer_.stop();
-    beginResetModel();
     bool wasSelecting = Selecting();
     filter_ = std::move(filter);
+    Refilter(wasSelecting);
+}
+
+void LogTableModel::SetMarkedOnly(bool markedOnly) {
+    bool wasSelecting = Selecting();
+    markedOnly_ = markedOnly;
+    Refilter(wasSelecting);
+}
+
+void LogTableModel::Refilter(bool wasSelecting) {
+    scanTimer_.stop();
+    beginResetModel();
     shown_.clear();
     scanning_ = false;
     rowsFirst_ = store_.First();
@@ -290,6 +360,38 @@ void LogTableModel::SetHighlight(std::optional<TextTerm> term) {
     highlight_ = std::move(term);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
+}
+
+void LogTableModel::ToggleMark(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    Seq seq = RowSeq(row);
+    if (!marks_.erase(seq))
+        marks_.insert(seq);
+    emit dataChanged(index(row, MarkColumn), index(row, MarkColumn), {Qt::DisplayRole});
+}
+
+int LogTableModel::RowOf(Seq seq) const {
+    if (!Selecting())
+        return seq >= rowsFirst_ && seq < considered_ ? static_cast<int>(seq - rowsFirst_) : -1;
+    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
+    return at != shown_.end() && *at == seq ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+// Goes over the marks, not the rows: a jump costs the same among millions of lines.
+int LogTableModel::MarkedRow(int from, bool backwards) const {
+    if (!backwards) {
+        auto mark = from < 0 ? marks_.begin() : marks_.upper_bound(RowSeq(from));
+        for (; mark != marks_.end(); ++mark)
+            if (int row = RowOf(*mark); row >= 0)
+                return row;
+        return -1;
+    }
+    auto mark = from >= rowCount() ? marks_.end() : marks_.lower_bound(RowSeq(from));
+    while (mark != marks_.begin())
+        if (int row = RowOf(*--mark); row >= 0)
+            return row;
+    return -1;
 }
 
 bool LogTableModel::RowMatches(Seq seq, const TextTerm& term) const {

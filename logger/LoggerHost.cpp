@@ -2,6 +2,7 @@
 
 #include "AddInRegistry.h"
 #include "FilterLists.h"
+#include "InstalledAddIns.h"
 #include "ZeltoSettings.h"
 
 namespace {
@@ -13,25 +14,42 @@ std::string FilterFlagsOf(LoadedAddIn& addIn) {
 
 } // namespace
 
+LoggerHost::LoggerHost(HostEventSink::LineHandler onLine)
+    : onLine_(
+          [onLine = std::move(onLine)](std::size_t, int level, std::string_view module,
+                                       std::string_view text) { onLine(level, module, text); }) {}
+
 LoggerHost::~LoggerHost() {
     Stop();
 }
 
-void LoggerHost::LoadRegistered(std::vector<std::string>& problems) {
-    for (const RegisteredAddIn& registered : ListRegisteredAddIns(problems)) {
-        AddInLibrary library;
-        std::string error;
-        ILoggerControl* control = nullptr;
-        if (library.Load(registered.libraryPath, error))
-            control = library.Create(registered.clsid, error);
-        if (!control) {
-            problems.push_back(registered.displayName + ": " + error);
-            continue;
-        }
-        addIns_.push_back(std::make_unique<LoadedAddIn>(control, sink_, registered.displayName));
-        if (!addIns_.back()->Advised())
-            problems.push_back(registered.displayName + ": its events cannot be received");
+void LoggerHost::LoadRegistered(std::vector<std::string>& problems, std::size_t copies) {
+    std::vector<RegisteredAddIn> addIns = ListRegisteredAddIns(problems);
+    if (addIns.empty() && problems.empty()) {
+        RegisterInstalledAddIns(problems);
+        addIns = ListRegisteredAddIns(problems);
     }
+    for (const RegisteredAddIn& registered : addIns)
+        for (std::size_t copy = 0; copy < copies; ++copy) {
+            AddInLibrary library;
+            std::string error;
+            ILoggerControl* control = nullptr;
+            if (library.Load(registered.libraryPath, error))
+                control = library.Create(registered.clsid, error);
+            if (!control) {
+                problems.push_back(registered.displayName + ": " + error);
+                break;
+            }
+            std::size_t source = addIns_.size();
+            sinks_.push_back(std::make_unique<HostEventSink>(
+                [this, source](int level, std::string_view module, std::string_view text) {
+                    onLine_(source, level, module, text);
+                }));
+            addIns_.push_back(
+                std::make_unique<LoadedAddIn>(control, *sinks_.back(), registered.displayName));
+            if (!addIns_.back()->Advised())
+                problems.push_back(registered.displayName + ": its events cannot be received");
+        }
 }
 
 void LoggerHost::Start() {

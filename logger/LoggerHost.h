@@ -18,13 +18,18 @@ struct RunFilterLists {
 // libraries stay loaded until the program ends.
 class LoggerHost {
   public:
-    explicit LoggerHost(HostEventSink::LineHandler onLine) : sink_(std::move(onLine)) {}
+    // A line with the add-in object it came from, its place in AddIns().
+    using SourceLineHandler = std::function<void(std::size_t source, int level,
+                                                 std::string_view module, std::string_view text)>;
+    explicit LoggerHost(HostEventSink::LineHandler onLine);
+    explicit LoggerHost(SourceLineHandler onLine) : onLine_(std::move(onLine)) {}
     ~LoggerHost();
     LoggerHost(const LoggerHost&) = delete;
     LoggerHost& operator=(const LoggerHost&) = delete;
 
-    // Loads what the store lists; what could not be loaded is named in problems.
-    void LoadRegistered(std::vector<std::string>& problems);
+    // Loads what the store lists, copies objects of each (one per target: the host contract
+    // allows several); what could not be loaded is named in problems.
+    void LoadRegistered(std::vector<std::string>& problems, std::size_t copies = 1);
     std::vector<std::unique_ptr<LoadedAddIn>>& AddIns() { return addIns_; }
     // Calls Initialize and Connect of every add-in, as a host does at start.
     void Start();
@@ -39,6 +44,8 @@ class LoggerHost {
     void Stop();
 
   private:
-    HostEventSink sink_;
+    SourceLineHandler onLine_;
+    // One per object, so that a line tells where it came from; they outlive the objects.
+    std::vector<std::unique_ptr<HostEventSink>> sinks_;
     std::vector<std::unique_ptr<LoadedAddIn>> addIns_;
 };

@@ -1,13 +1,18 @@
 #include "LoggerWindow.h"
 
+#include "HighlightDialog.h"
+#include "LevelNames.h"
 #include "SafeFileWriter.h"
 #include "SavedLogReader.h"
+#include "ViewerSettings.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -32,10 +37,16 @@ constexpr qint64 DrainBudgetMs = 10;
 constexpr qint64 RateWindowMs = 1000;
 constexpr int MessageMs = 5000;
 
+QString LineCount(std::uint64_t lines) {
+    return lines == 1 ? QObject::tr("1 line") : QObject::tr("%L1 lines").arg(lines);
+}
+
 } // namespace
 
 LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters, QWidget* parent)
     : QMainWindow(parent), host_([this](int level, std::string_view module, std::string_view text) {
+          if (LinkEvents::TraceLine(level))
+              traced_.store(true, std::memory_order_relaxed);
           pending_.Add(level, module, text);
       }) {
     setWindowTitle("zelto-logger");
@@ -49,6 +60,11 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
 
     connect(filterBar_, &FilterBar::filterChanged, this, &LoggerWindow::ApplyFilter);
     connect(findBar_, &FindBar::findRequested, this, &LoggerWindow::FindNext);
+    // An emptied box finds nothing, so nothing stays highlighted.
+    connect(&findBar_->Box(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            model_.SetHighlight(std::nullopt);
+    });
     connect(&model_, &LogTableModel::filterProgress, this, &LoggerWindow::UpdateStatus);
     BuildMenus();
     clock_.start();
@@ -58,10 +74,21 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
     firstUse_->setVisible(host_.EverySeverityOff());
     if (!remote.isEmpty())
         OpenLink(remote);
+    std::vector<bool> up;
+    for (auto& addIn : host_.AddIns()) {
+        std::int32_t state = LinkDisconnected;
+        up.push_back(addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) &&
+                     state == LinkConnected);
+    }
+    // What becomes of the links is shown among the lines, as the host's own.
+    linkEvents_ = std::make_unique<LinkEvents>(
+        host_, up, traced_,
+        [this](std::size_t, const std::string& text) { pending_.Add(HostLevel, "", text); });
     UpdateStatus();
 }
 
 LoggerWindow::~LoggerWindow() {
+    linkEvents_.reset();
     host_.Stop();
 }
 
@@ -87,10 +114,20 @@ QWidget* LoggerWindow::BuildCentralWidget() {
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(LogTableModel::MarkColumn,
+                           table_->fontMetrics().horizontalAdvance(QChar(0x25CF)) + 12);
+    // A click beside the time marks the line or takes its mark away.
+    connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == LogTableModel::MarkColumn)
+            model_.ToggleMark(index.row());
+    });
     table_->setColumnWidth(LogTableModel::TimeColumn,
                            table_->fontMetrics().horizontalAdvance("00:00:00.000") + 16);
+    // Fatal errors are shown in bold, the widest name.
+    QFont bold = table_->font();
+    bold.setBold(true);
     table_->setColumnWidth(LogTableModel::LevelColumn,
-                           table_->fontMetrics().horizontalAdvance("Fatal Error") + 16);
+                           QFontMetrics(bold).horizontalAdvance("Fatal Error") + 24);
     table_->setColumnWidth(LogTableModel::ModuleColumn,
                            table_->fontMetrics().horizontalAdvance("Scan Concentrator") + 16);
     for (QWidget* widget : std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, table_})
@@ -136,11 +173,14 @@ void LoggerWindow::BuildMenus() {
     });
     view->addAction(tr("Follow the &Newest Line"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
                     [this] { table_->scrollToBottom(); });
+    BuildTimeMenu(view);
+    view->addAction(tr("&Highlight Rules..."), this, &LoggerWindow::EditHighlightRules);
 
     QMenu* addIn = menuBar()->addMenu(tr("&Add-in"));
     addIn->addAction(tr("&Setup..."), this, &LoggerWindow::RunSetup);
     addIn->addAction(tr("&Connect"), this, [this] {
         ForEachAddIn([](LoadedAddIn& a) { return a.Control().Connect(0); }, tr("Connect"));
+        SayWhatConnectDid();
     });
     addIn->addAction(tr("&Disconnect"), this, [this] {
         ForEachAddIn([](LoadedAddIn& a) { return a.Control().Disconnect(); }, tr("Disconnect"));
@@ -158,6 +198,107 @@ void LoggerWindow::BuildMenus() {
     addIn->addAction(tr("C&lose Trace Link"), this, &LoggerWindow::CloseLinks);
 }
 
+void LoggerWindow::BuildTimeMenu(QMenu* view) {
+    QMenu* time = view->addMenu(tr("&Time Column"));
+    auto* choices = new QActionGroup(this);
+    const std::pair<TimeShown, QString> modes[] = {
+        {TimeShown::Received, tr("Time &Received")},
+        {TimeShown::SinceFirst, tr("Since the &First Line")},
+        {TimeShown::SinceReference, tr("Since the Reference &Line")},
+        {TimeShown::SincePrevious, tr("Since the &Previous Line Shown")}};
+    for (const auto& [mode, text] : modes) {
+        QAction* action = time->addAction(text, this, [this, mode = mode] { ShowTimeAs(mode); });
+        action->setCheckable(true);
+        choices->addAction(action);
+        timeActions_.push_back(action);
+    }
+    time->addSeparator();
+    // The table's context menu offers it as well, for the line clicked.
+    QAction* reference = time->addAction(tr("&Set Time Reference"), QKeySequence(Qt::Key_R), this,
+                                         &LoggerWindow::SetTimeReference);
+    reference->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table_->addAction(reference);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HighlightRules rules;
+    QString error;
+    QByteArray json = LoadViewerSettings().highlights;
+    if (!json.isEmpty() && rules.FromJson(json, error))
+        model_.SetHighlightRules(rules);
+    TimeShown saved = LoadViewerSettings().timeShown;
+    model_.SetTimeShown(saved);
+    timeActions_[static_cast<std::size_t>(saved)]->setChecked(true);
+}
+
+void LoggerWindow::SetHighlightRules(const HighlightRules& rules, bool saved) {
+    model_.SetHighlightRules(rules);
+    if (saved)
+        SaveHighlights(rules.ToJson());
+}
+
+void LoggerWindow::EditHighlightRules() {
+    HighlightDialog dialog(model_.Rules(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetHighlightRules(dialog.Rules(), true);
+}
+
+void LoggerWindow::ShowTimeAs(TimeShown mode) {
+    model_.SetTimeShown(mode);
+    timeActions_[static_cast<std::size_t>(mode)]->setChecked(true);
+    SaveTimeShown(mode);
+}
+
+void LoggerWindow::SetTimeReference() {
+    QModelIndex current = table_->currentIndex();
+    if (!current.isValid())
+        return;
+    model_.SetReference(model_.RowSeq(current.row()));
+    timeActions_[static_cast<std::size_t>(TimeShown::SinceReference)]->setChecked(true);
+    SaveTimeShown(TimeShown::SinceReference);
+}
+
+// The keys lnav and klogg use: M marks, ] and [ (or U and Shift+U) go to the next and previous
+// mark. They belong to the table, so that typing in the boxes stays typing.
+void LoggerWindow::BuildMarkActions(QMenu* edit) {
+    auto add = [this, edit](const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        QAction* action = edit->addAction(text, this, slot);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        table_->addAction(action);
+        return action;
+    };
+    add(tr("&Mark Line"), {QKeySequence(Qt::Key_M)}, [this] { ToggleMark(); });
+    add(tr("Next Mar&k"), {QKeySequence(Qt::Key_BracketRight), QKeySequence(Qt::Key_U)},
+        [this] { GoToMark(false); });
+    add(tr("Previous Mark"),
+        {QKeySequence(Qt::Key_BracketLeft), QKeySequence(Qt::SHIFT | Qt::Key_U)},
+        [this] { GoToMark(true); });
+    QAction* only = edit->addAction(tr("Show &Only Marked Lines"));
+    only->setCheckable(true);
+    connect(only, &QAction::toggled, this, [this](bool markedOnly) {
+        model_.SetMarkedOnly(markedOnly);
+        UpdateStatus();
+    });
+}
+
+void LoggerWindow::ToggleMark() {
+    if (table_->currentIndex().isValid())
+        model_.ToggleMark(table_->currentIndex().row());
+}
+
+void LoggerWindow::GoToMark(bool backwards) {
+    int current = table_->currentIndex().isValid() ? table_->currentIndex().row()
+                  : backwards                      ? model_.rowCount()
+                                                   : -1;
+    int row = model_.MarkedRow(current, backwards);
+    if (row < 0) {
+        statusBar()->showMessage(backwards ? tr("No mark above") : tr("No mark below"), MessageMs);
+        return;
+    }
+    // As a find does, selecting the line stops following the newest.
+    table_->selectRow(row);
+    table_->scrollTo(model_.index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
 void LoggerWindow::BuildEditMenu() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     // The menu shows the key; the table itself takes it, so that the boxes keep their own Copy.
@@ -166,6 +307,8 @@ void LoggerWindow::BuildEditMenu() {
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(table_, &LogTableView::copyRequested, this, &LoggerWindow::CopySelectedLines);
     edit->addAction(tr("Select &All Lines"), this, [this] { table_->selectAll(); });
+    edit->addSeparator();
+    BuildMarkActions(edit);
     edit->addSeparator();
     edit->addAction(tr("&Find..."), QKeySequence::Find, this, [this] {
         findBar_->Box().setFocus();
@@ -205,6 +348,25 @@ void LoggerWindow::ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call
                                      MessageMs);
     }
     UpdateStatus();
+}
+
+// Connect greets the host and opens nothing: without a word, its one "Hello" line looks like
+// a link to a target that sends nothing.
+void LoggerWindow::SayWhatConnectDid() {
+    QStringList texts;
+    for (auto& addIn : host_.AddIns()) {
+        std::int32_t state = LinkDisconnected;
+        bool linked =
+            addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) && state == LinkConnected;
+        QString name = QString::fromStdString(addIn->DisplayName());
+        texts << (linked ? tr("%1 connected; its trace link is open (%2)")
+                               .arg(name, QString::fromStdString(addIn->StatusText()))
+                         : tr("%1 connected, but no trace link is open: Add-in > Open Trace "
+                              "Link... connects to the target")
+                               .arg(name));
+    }
+    if (!texts.isEmpty())
+        statusBar()->showMessage(texts.join("; "), MessageMs);
 }
 
 void LoggerWindow::RunSetup() {
@@ -319,8 +481,9 @@ void LoggerWindow::UpdateStatus() {
     double rate = span > 0 ? static_cast<double>(model_.TotalLines() - history_.front().second) *
                                  1000.0 / static_cast<double>(span)
                            : 0.0;
-    QString count = tr("%L1 lines, %L2 lines/s").arg(model_.TotalLines()).arg(rate, 0, 'f', 0);
-    if (model_.Filter().Active())
+    QString count =
+        tr("%1, %L2 lines/s").arg(LineCount(model_.LinesSinceClear())).arg(rate, 0, 'f', 0);
+    if (model_.Filter().Active() || model_.MarkedOnly())
         count += tr(", %L1 shown").arg(model_.rowCount());
     if (model_.Filtering())
         count += tr(" (filtering)");
@@ -328,7 +491,7 @@ void LoggerWindow::UpdateStatus() {
     if (dropped > 0)
         count += tr(", %L1 oldest dropped (limit %L2)").arg(dropped).arg(model_.Store().MaxLines());
     if (model_.Paused())
-        count += tr("; paused, %L1 lines waiting").arg(model_.WaitingLines());
+        count += tr("; paused, %1 waiting").arg(LineCount(model_.WaitingLines()));
     countLabel_->setText(count);
     QStringList links;
     for (auto& addIn : host_.AddIns())
@@ -371,18 +534,33 @@ void LoggerWindow::Open() {
 }
 
 bool LoggerWindow::OpenSavedLog(const QString& path) {
-    SavedLog log;
+    SavedLogReader reader;
     QString error;
-    if (!ReadSavedLog(path, log, error)) {
+    if (!reader.Open(path, error)) {
         QMessageBox::warning(this, windowTitle(), tr("%1 cannot be read: %2").arg(path, error));
         return false;
     }
+    // The lines received before belong to no file, such as the add-in's greeting.
+    for (LineBatch lines = pending_.Take(); !lines.Empty(); lines = pending_.Take())
+        pending_.GiveBack(std::move(lines));
+    draining_.Clear();
+    drained_ = 0;
     Clear();
-    model_.Append(log.lines);
-    if (log.unreadable > 0)
-        statusBar()->showMessage(
-            tr("%L1 lines of %2 are not log lines and were left out").arg(log.unreadable).arg(path),
-            MessageMs);
+    // Stored as they are read: the line limit, not the file's size, bounds the memory.
+    LineBatch batch;
+    while (reader.Read(batch))
+        model_.Append(batch);
+    if (!reader.Error().isEmpty())
+        QMessageBox::warning(this, windowTitle(),
+                             tr("%1 could not be read to its end: %2").arg(path, reader.Error()));
+    if (reader.Unreadable() == 1)
+        statusBar()->showMessage(tr("1 line of %1 is not a log line and was left out").arg(path),
+                                 MessageMs);
+    else if (reader.Unreadable() > 1)
+        statusBar()->showMessage(tr("%L1 lines of %2 are not log lines and were left out")
+                                     .arg(reader.Unreadable())
+                                     .arg(path),
+                                 MessageMs);
     setWindowTitle(tr("%1 - zelto-logger").arg(QFileInfo(path).fileName()));
     UpdateStatus();
     return true;
@@ -397,9 +575,22 @@ bool LoggerWindow::StartLogFile(const QString& path) {
     return false;
 }
 
+// A message given before the window was shown (a saved log opened at start) hid no widget
+// then: given again, it covers the line counts instead of being drawn over them.
+void LoggerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QString message = statusBar()->currentMessage();
+    if (!message.isEmpty()) {
+        // The same message again would change nothing.
+        statusBar()->clearMessage();
+        statusBar()->showMessage(message, MessageMs);
+    }
+}
+
 void LoggerWindow::closeEvent(QCloseEvent* event) {
     drainTimer_.stop();
     pending_.Refuse();
+    linkEvents_.reset();
     host_.Stop();
     event->accept();
 }

@@ -3,6 +3,7 @@
 #include "ContinuousLog.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "LinkEvents.h"
 #include "LogTableModel.h"
 #include "LogTableView.h"
 #include "LoggerHost.h"
@@ -12,9 +13,12 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 
 class QAction;
+class QMenu;
 class QFrame;
 class QLabel;
 
@@ -51,21 +55,37 @@ class LoggerWindow : public QMainWindow {
     bool SaveLines(const QString& path, LineForm form = LineForm::Text);
     // Puts the selected rows on the clipboard in the text form, one line each.
     void CopySelectedLines();
+    // Colours rows by the rules from now on; saved: kept in the settings as well.
+    void SetHighlightRules(const HighlightRules& rules, bool saved);
+    // Opens the highlight rules' dialog; OK applies and saves them.
+    void EditHighlightRules();
+    // What the time column shows, kept in the settings.
+    void ShowTimeAs(TimeShown mode);
+    // Makes the current line the time column's reference and shows the times since it.
+    void SetTimeReference();
+    // Marks or unmarks the current line.
+    void ToggleMark();
+    // Selects the next (or previous) marked line shown.
+    void GoToMark(bool backwards);
     // Selects the next (or previous) shown line that matches the find box.
     void FindNext(bool backwards);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* BuildCentralWidget();
     QFrame* BuildFirstUseBar(QWidget* parent);
     void BuildMenus();
     void BuildEditMenu();
+    void BuildTimeMenu(QMenu* view);
+    void BuildMarkActions(QMenu* edit);
     void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
     void OpenLink(const QString& remote);
     void CloseLinks();
+    void SayWhatConnectDid();
     void RunSetup();
     void ApplyFilter();
     void SaveAs();
@@ -76,12 +96,16 @@ class LoggerWindow : public QMainWindow {
     LogTableModel model_;
     PendingLines pending_;
     ContinuousLog log_;
+    std::atomic<bool> traced_{false};
     LoggerHost host_;
+    std::unique_ptr<LinkEvents> linkEvents_;
     LogTableView* table_ = nullptr;
     FilterBar* filterBar_ = nullptr;
     FindBar* findBar_ = nullptr;
     QFrame* firstUse_ = nullptr;
     QAction* pause_ = nullptr;
+    // The View menu's choices of the time column, in the order of TimeShown.
+    std::vector<QAction*> timeActions_;
     QLabel* countLabel_ = nullptr;
     QLabel* linkLabel_ = nullptr;
     QTimer drainTimer_;

@@ -11,27 +11,26 @@
 
 namespace {
 
-using Line = LogTableModel::PendingLine;
-
 std::optional<qint64> ParseTime(const QByteArray& text) {
     QDateTime time = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
     return time.isValid() ? std::optional(time.toMSecsSinceEpoch()) : std::nullopt;
 }
 
-std::optional<Line> ParseJsonLine(const QByteArray& bytes) {
+bool AddJsonLine(const QByteArray& bytes, LineBatch& batch) {
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     QJsonObject object = document.object();
     if (error.error != QJsonParseError::NoError || !object["level"].isDouble() ||
         !object["text"].isString())
-        return std::nullopt;
+        return false;
     std::optional<qint64> time = ParseTime(object["time"].toString().toLatin1());
-    return Line{time.value_or(0), object["level"].toInt(),
-                object["module"].toString().toStdString(), object["text"].toString().toStdString()};
+    batch.Add(time.value_or(0), object["level"].toInt(), object["module"].toString().toStdString(),
+              object["text"].toString().toStdString());
+    return true;
 }
 
 // TIME, LEVEL, MODULE, TEXT separated by tabs, or the same without TIME.
-std::optional<Line> ParseTextLine(const QByteArray& bytes) {
+bool AddTextLine(const QByteArray& bytes, LineBatch& batch) {
     QList<QByteArray> fields = bytes.split('\t');
     std::optional<qint64> time = 0;
     if (fields.size() == 4)
@@ -39,37 +38,38 @@ std::optional<Line> ParseTextLine(const QByteArray& bytes) {
     bool number = false;
     int level = fields.size() == 3 ? fields[0].toInt(&number) : 0;
     if (!time || !number)
-        return std::nullopt;
-    return Line{*time, level, Unescaped(fields[1].toStdString()),
-                Unescaped(fields[2].toStdString())};
+        return false;
+    batch.Add(*time, level, Unescaped(fields[1].toStdString()), Unescaped(fields[2].toStdString()));
+    return true;
 }
 
 } // namespace
 
-bool ReadSavedLog(const QString& path, SavedLog& log, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+bool SavedLogReader::Open(const QString& path, QString& error) {
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error = file_.errorString();
         return false;
     }
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
+    return true;
+}
+
+bool SavedLogReader::Read(LineBatch& batch, std::size_t maxLines) {
+    batch.Clear();
+    while (batch.Size() < maxLines && !file_.atEnd()) {
+        QByteArray bytes = file_.readLine();
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         if (bytes.isEmpty())
             continue;
-        std::optional<Line> line =
-            bytes.startsWith('{') ? ParseJsonLine(bytes) : ParseTextLine(bytes);
-        if (line)
-            log.lines.push_back(std::move(*line));
-        else
-            ++log.unreadable;
+        if (!(bytes.startsWith('{') ? AddJsonLine(bytes, batch) : AddTextLine(bytes, batch)))
+            ++unreadable_;
     }
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
+    if (file_.error() != QFileDevice::NoError) {
+        error_ = file_.errorString();
         return false;
     }
-    return true;
+    return !batch.Empty();
 }

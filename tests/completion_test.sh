@@ -83,6 +83,7 @@ typed 'corvane-cli --hex samples/x --version ' 'corvane-cli --hex samples/x --ve
 typed 'trellon-cli --form double ' 'trellon-cli --form do'
 typed 'trellon-cli --no-remarks ' 'trellon-cli --no-r'
 typed 'zelto-logger --headless ' 'zelto-logger --head'
+typed 'zelto-logger --time-format previous ' 'zelto-logger --time-format pr'
 typed 'zelto-logger --register Data/' 'zelto-logger --register Da'
 
 # A configuration given as a command substitution is a name, never run.

@@ -22,4 +22,8 @@ addin=$(find "$prefix" -name libzeltotrace.so)
 [ -n "$addin" ] || { echo "missing after install: libzeltotrace.so"; exit 1; }
 XDG_CONFIG_HOME="$prefix/config" "$prefix/bin/zelto-logger" --headless --register "$addin" --list |
     grep -q "^ZeltoTrace.LoggerControl.1	ZeltoTrace	$addin\$"
+# A bare name is found among the installed add-ins.
+XDG_CONFIG_HOME="$prefix/config-bare" "$prefix/bin/zelto-logger" --register libzeltotrace.so --list |
+    grep -q "^ZeltoTrace.LoggerControl.1	ZeltoTrace	$addin\$" ||
+    { echo "--register libzeltotrace.so did not find the installed add-in"; exit 1; }
 echo "install layout ok"

@@ -206,6 +206,7 @@ HRESULT LoggerControl::Open(const char* strRemoteName) {
         Close();
     openError_.clear();
     openedByHost_ = true;
+    openedRemote_ = text;
     if (SeverityFlags(settings_.filterFlags).find('1') == std::string::npos)
         PrintHeadlessNotice(("ZeltoTrace: every severity is turned off in the saved filters, so "
                              "the target reports no trace lines (\"Severity Table\" in " +

@@ -90,5 +90,7 @@ class LoggerControl final : public ILoggerControl,
     std::mutex setupDialogMutex_;
     // Set while the host holds the link open through ILoggerLink.
     std::atomic<bool> openedByHost_{false};
+    // The target the host opened the link to, as given; shown by the setup dialog while open.
+    std::string openedRemote_;
     std::string openError_;
 };

@@ -13,14 +13,23 @@ HRESULT LoggerControl::SetupDialog() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return S_OK;
     QtLoggerSetupDlgHost host;
-    CLoggerSetupDlg dialog(*this, settings_, ProtocolVersion(), ProfileFilePath(ZeltoModulePath()),
+    // While the host's link is open the dialog names the target it talks to, port and all,
+    // not the saved one; left as it was, the saved name stays.
+    ZeltoSettings shown = settings_;
+    bool showsLink = openedByHost_ && !openedRemote_.empty();
+    if (showsLink)
+        shown.remoteName = openedRemote_;
+    CLoggerSetupDlg dialog(*this, shown, ProtocolVersion(), ProfileFilePath(ZeltoModulePath()),
                            host);
     SetSetupDialog(&dialog);
     dialog.exec();
     SetSetupDialog(nullptr);
     // However the dialog was closed, the filters it sent are the target's now, and saved:
     // the user's choice outlasts the run's.
+    std::string savedRemote = settings_.remoteName;
     settings_ = dialog.Settings();
+    if (showsLink && settings_.remoteName == openedRemote_)
+        settings_.remoteName = savedRemote;
     runFilterFlags_.reset();
     SaveZeltoSettings(storeName_, settings_);
     return S_OK;

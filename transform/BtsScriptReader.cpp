@@ -49,7 +49,7 @@ bool BtsScriptReader::ReadHeader(const std::string& name, std::uint32_t* headerV
         openFailure_ = FileFailure("read", name, errno);
         return false;
     }
-    std::uint8_t header[kHeaderSize];
+    std::uint8_t* header = header_;
     std::size_t got = std::fread(header, 1, kHeaderSize, file_);
     if (got != kHeaderSize && std::ferror(file_))
         openFailure_ = FileFailure("read", name, errno);
@@ -92,11 +92,33 @@ std::size_t BtsScriptReader::Next(std::uint8_t* buffer, std::size_t capacity, st
     return length;
 }
 
+bool BtsScriptReader::Rewind() {
+    if (!file_)
+        return false;
+    stop_ = Stop::None;
+    recordOffset_ = nextOffset_ = kHeaderSize;
+    if (std::fseek(file_, kHeaderSize, SEEK_SET) == 0)
+        return true;
+    std::string bytes(reinterpret_cast<const char*>(header_), kHeaderSize);
+    char chunk[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
+        bytes.append(chunk, got);
+    if (std::ferror(file_))
+        return false;
+    std::fclose(file_);
+    buffered_ = std::move(bytes);
+    size_ = buffered_.size();
+    file_ = fmemopen(buffered_.data(), buffered_.size(), "r");
+    return file_ && std::fseek(file_, kHeaderSize, SEEK_SET) == 0;
+}
+
 void BtsScriptReader::Close() {
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
     size_ = 0;
+    buffered_.clear();
 }
 
 void BtsScriptReader::Restart() {

@@ -34,6 +34,10 @@ class BtsScriptReader {
     // The payload length of the next record (0 at the end, on a truncated record, on one
     // longer than the capacity and on one of length 0), with its type.
     std::size_t Next(std::uint8_t* buffer, std::size_t capacity, std::uint16_t& type);
+    // Back to the first record, for a second reading. A stream that cannot seek (a pipe) is
+    // read into memory from where it is, so rewind it once before its first record too;
+    // false when that fails.
+    bool Rewind();
     void Close();
     // The file's size in bytes, header included (0 when closed).
     std::size_t FileSize() const { return size_; }
@@ -48,6 +52,8 @@ class BtsScriptReader {
     std::size_t StopWith(Stop stop);
 
     std::FILE* file_ = nullptr;
+    std::uint8_t header_[kHeaderSize] = {};
+    std::string buffered_; // a stream that could not seek, once rewound
     std::size_t size_ = 0;
     std::string openFailure_;
     Stop stop_ = Stop::None;

@@ -25,8 +25,10 @@ void AddDoubleArrayPacket(std::string& out, std::span<const std::uint8_t> bytes)
     JoinBytes(out, bytes, {"\t{\r\n\t\t", ",\r\n\t},\r\n", ",\r\n\t\t", ", ", kByteFormat, 16});
 }
 
-void AddDataOnlyPacket(std::string& out, std::span<const std::uint8_t> bytes) {
-    JoinBytes(out, bytes.subspan(1), {"0x01, 0x00, ", ", ", ", ", ", ", kByteFormat, 255});
+// The packets' lists are joined by ", ", so that the text can go out as it grows.
+void AddDataOnlyPacket(std::string& out, std::span<const std::uint8_t> bytes, bool first) {
+    JoinBytes(out, bytes.subspan(1),
+              {first ? "0x01, 0x00, " : ", 0x01, 0x00, ", "", ", ", ", ", kByteFormat, 255});
 }
 
 bool IsWhiteSpace(char c) {
@@ -35,8 +37,18 @@ bool IsWhiteSpace(char c) {
 
 } // namespace
 
-void OutputGenerator::BeginOutput(std::string& out) {
+bool OutputGenerator::LeadsWithPacketCount(const TransformOptions& options) {
+    return options.insertPacketsCount && (options.outputForm == OutputForm::SingleArray ||
+                                          options.outputForm == OutputForm::DoubleArray);
+}
+
+void OutputGenerator::BeginOutput(std::string& out, unsigned packets) {
     packetCount_ = 0;
+    dataWritten_ = false;
+    if (LeadsWithPacketCount(options_)) {
+        static const ItemFormat define("#define PACKETS_COUNT\t%u\r\n\r\n");
+        out += define(packets);
+    }
     if (options_.outputForm != OutputForm::NorvikScript)
         return;
     std::string stem = ScriptStem(options_.scriptPath);
@@ -58,8 +70,10 @@ void OutputGenerator::AddPacket(std::string& out, const std::uint8_t* payload, s
         AddNorvikPacket(out, payload, length);
         break;
     case OutputForm::DataOnly:
-        if (length > 0)
-            AddDataOnlyPacket(out, bytes);
+        if (length > 0) {
+            AddDataOnlyPacket(out, bytes, !dataWritten_);
+            dataWritten_ = true;
+        }
         break;
     }
 }
@@ -113,21 +127,8 @@ void OutputGenerator::AddPointerList(std::string& out) const {
 }
 
 void OutputGenerator::EndOutput(std::string& out) {
-    switch (options_.outputForm) {
-    case OutputForm::DataOnly:
-        out.resize(out.size() >= 2 ? out.size() - 2 : 0);
-        return;
-    case OutputForm::NorvikScript:
+    if (options_.outputForm == OutputForm::NorvikScript)
         out += "end;\r\n";
-        return;
-    case OutputForm::SingleArray:
+    else if (options_.outputForm == OutputForm::SingleArray)
         AddPointerList(out);
-        break;
-    case OutputForm::DoubleArray:
-        break;
-    }
-    if (options_.insertPacketsCount) {
-        static const ItemFormat define("#define PACKETS_COUNT\t%u\r\n\r\n");
-        out.insert(0, define(packetCount_));
-    }
 }

@@ -12,7 +12,10 @@ class OutputGenerator {
   public:
     explicit OutputGenerator(const TransformOptions& options) : options_(options) {}
 
-    void BeginOutput(std::string& out);
+    // Whether the form begins with the number of packets, which must then be counted first.
+    static bool LeadsWithPacketCount(const TransformOptions& options);
+    // packets: the script's packet count, for the forms that begin with it.
+    void BeginOutput(std::string& out, unsigned packets = 0);
     void AddPacket(std::string& out, const std::uint8_t* payload, std::size_t length);
     void AddRemark(std::string& out, std::string_view text);
     void EndOutput(std::string& out);
@@ -25,4 +28,5 @@ class OutputGenerator {
 
     const TransformOptions& options_;
     unsigned packetCount_ = 0;
+    bool dataWritten_ = false;
 };

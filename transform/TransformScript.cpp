@@ -46,41 +46,88 @@ std::string StopWarning(const BtsScriptReader& reader, std::size_t packets) {
     return text;
 }
 
-// Writes the chosen form of an opened script into output.
-void TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
-                           std::string& output, TransformReport* report) {
-    // The array forms take about seven characters a byte; reserving once spares the copies
-    // of repeated growth on large scripts.
-    output.clear();
-    output.reserve(reader.FileSize() * 8);
-    AdviseHugePages(output.data(), output.capacity());
+constexpr std::size_t kPieceSize = 1 << 20;
+
+// The packet records before the record that ends the reading.
+bool CountPackets(BtsScriptReader& reader, unsigned& packets) {
+    std::uint8_t buffer[BtsScriptReader::kPayloadCapacity];
+    std::uint16_t type = 0;
+    packets = 0;
+    if (!reader.Rewind())
+        return false;
+    while (reader.Next(buffer, sizeof buffer, type))
+        packets += type == BtsScriptReader::kPacketRecord;
+    return reader.Rewind();
+}
+
+// Writes the chosen form of an opened script through sink, a piece at a time. The pieces end
+// after a whole record's text, never inside a CR LF.
+TransformResult TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
+                                      std::string& piece, const TransformSink& sink,
+                                      TransformReport* report) {
+    unsigned counted = 0;
+    if (OutputGenerator::LeadsWithPacketCount(options) && !CountPackets(reader, counted)) {
+        if (report)
+            report->failure = options.scriptPath + ": cannot be read a second time";
+        return TransformResult::Failed;
+    }
     OutputGenerator generator(options);
-    generator.BeginOutput(output);
+    generator.BeginOutput(piece, counted);
     std::uint8_t buffer[BtsScriptReader::kPayloadCapacity];
     std::uint16_t type = 0;
     std::size_t packets = 0;
     while (std::size_t length = reader.Next(buffer, sizeof buffer, type)) {
         if (type == BtsScriptReader::kPacketRecord) {
-            generator.AddPacket(output, buffer, length);
+            generator.AddPacket(piece, buffer, length);
             ++packets;
         } else if (type == BtsScriptReader::kRemarkRecord && options.insertRemarks) {
             const char* text = reinterpret_cast<const char*>(buffer);
-            generator.AddRemark(output, std::string_view(text, strnlen(text, length)));
+            generator.AddRemark(piece, std::string_view(text, strnlen(text, length)));
+        }
+        if (piece.size() >= kPieceSize) {
+            if (!sink(piece))
+                return TransformResult::WriteFailed;
+            piece.clear();
         }
     }
-    generator.EndOutput(output);
+    if (OutputGenerator::LeadsWithPacketCount(options) && packets != counted) {
+        if (report)
+            report->failure = options.scriptPath + ": the script changed while it was read";
+        return TransformResult::Failed;
+    }
+    generator.EndOutput(piece);
     if (report)
         report->warning = StopWarning(reader, packets);
+    return sink(piece) ? TransformResult::Done : TransformResult::WriteFailed;
 }
 
-bool TransformIfOpened(BtsScriptReader& reader, bool opened, const TransformOptions& options,
-                       std::string& output, TransformReport* report) {
+TransformResult TransformIfOpened(BtsScriptReader& reader, bool opened,
+                                  const TransformOptions& options, std::string& piece,
+                                  const TransformSink& sink, TransformReport* report) {
     if (!opened) {
         if (report)
             report->failure = reader.OpenFailure();
-        return false;
+        return TransformResult::Failed;
     }
-    TransformOpenedScript(reader, options, output, report);
+    return TransformOpenedScript(reader, options, piece, sink, report);
+}
+
+// The whole text in output, which is left as it was on a failure.
+bool TransformIntoString(BtsScriptReader& reader, bool opened, const TransformOptions& options,
+                         std::string& output, TransformReport* report) {
+    // The array forms take about seven characters a byte; reserving once spares the copies
+    // of repeated growth on large scripts.
+    std::string text;
+    text.reserve(reader.FileSize() * 8);
+    AdviseHugePages(text.data(), text.capacity());
+    std::string piece;
+    auto append = [&text](std::string_view bytes) {
+        text.append(bytes);
+        return true;
+    };
+    if (TransformIfOpened(reader, opened, options, piece, append, report) != TransformResult::Done)
+        return false;
+    output = std::move(text);
     return true;
 }
 
@@ -89,12 +136,22 @@ bool TransformIfOpened(BtsScriptReader& reader, bool opened, const TransformOpti
 bool TransformScript(const TransformOptions& options, std::string& output,
                      TransformReport* report) {
     BtsScriptReader reader;
-    return TransformIfOpened(reader, reader.Open(options.scriptPath), options, output, report);
+    bool opened = reader.Open(options.scriptPath);
+    return TransformIntoString(reader, opened, options, output, report);
 }
 
 bool TransformScriptBytes(std::string_view script, const TransformOptions& options,
                           std::string& output, TransformReport* report) {
     BtsScriptReader reader;
-    return TransformIfOpened(reader, reader.Open(script, options.scriptPath), options, output,
-                             report);
+    bool opened = reader.Open(script, options.scriptPath);
+    return TransformIntoString(reader, opened, options, output, report);
+}
+
+TransformResult TransformScriptTo(const TransformOptions& options, const TransformSink& sink,
+                                  TransformReport* report) {
+    BtsScriptReader reader;
+    bool opened = reader.Open(options.scriptPath);
+    std::string piece;
+    piece.reserve(kPieceSize + 64 * 1024);
+    return TransformIfOpened(reader, opened, options, piece, sink, report);
 }

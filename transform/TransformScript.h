@@ -2,6 +2,7 @@
 
 #include "TransformOptions.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,12 @@ bool TransformScript(const TransformOptions& options, std::string& output,
 // The same for a script already in memory; the options' script path only names it.
 bool TransformScriptBytes(std::string_view script, const TransformOptions& options,
                           std::string& output, TransformReport* report = nullptr);
+
+// Takes the text a piece at a time; false when it could not be written (the pass then stops).
+using TransformSink = std::function<bool(std::string_view)>;
+enum class TransformResult { Done, Failed, WriteFailed };
+// The same, the text handed to sink in pieces of about a megabyte as it is made, so that a
+// script of any size takes little memory. A form that begins with the packet count reads the
+// script twice; a pipe is then held in memory. The script changing between the readings fails.
+TransformResult TransformScriptTo(const TransformOptions& options, const TransformSink& sink,
+                                  TransformReport* report = nullptr);

@@ -1,6 +1,7 @@
 #include "TrellonCommandLine.h"
 
 #include "FailureText.h"
+#include "SafeFileWriter.h"
 #include "SaveOutput.h"
 #include "TransformScript.h"
 
@@ -55,7 +56,7 @@ int UsageError(QCommandLineParser& parser, std::FILE* err, const QString& proble
     return 2;
 }
 
-bool WriteToStream(std::FILE* out, const std::string& text, int& error) {
+bool WriteToStream(std::FILE* out, std::string_view text, int& error) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0)
         return true;
@@ -104,20 +105,34 @@ int RunTrellonCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.insertRemarks = !parser.isSet(noRemarks) && *chosen != OutputForm::DataOnly;
     options.scriptPath = parser.positionalArguments().front().toStdString();
 
-    std::string text;
     TransformReport report;
-    if (!TransformScript(options, text, &report)) {
+    std::string target = parser.value(output).toStdString();
+    bool toFile = parser.isSet(output);
+    SafeFileWriter file;
+    bool fileOpen = false;
+    int error = 0;
+    // The file is opened with the first piece, once the script was found good: a script that
+    // cannot be read leaves an existing file alone.
+    auto write = [&](std::string_view piece) {
+        if (!toFile)
+            return WriteToStream(out, piece, error);
+        fileOpen = fileOpen || file.Open(target);
+        return fileOpen && file.Write(TextForSaving(*chosen, piece));
+    };
+    TransformResult result = TransformScriptTo(options, write, &report);
+    if (toFile && !(result == TransformResult::Done && file.Commit())) {
+        error = file.Error();
+        file.Abort();
+        result = result == TransformResult::Failed ? result : TransformResult::WriteFailed;
+    }
+    if (result == TransformResult::Failed) {
         std::fprintf(err, "Transform Failed\ntrellon-cli: %s\n", report.failure.c_str());
         return 1;
     }
     if (!report.warning.empty())
         std::fprintf(err, "trellon-cli: warning: %s\n", report.warning.c_str());
-    int error = 0;
-    std::string target = parser.value(output).toStdString();
-    bool written = parser.isSet(output) ? SaveTransformOutput(target, *chosen, text, &error)
-                                        : WriteToStream(out, text, error);
-    if (!written) {
-        std::string what = parser.isSet(output) ? target : "standard output";
+    if (result == TransformResult::WriteFailed) {
+        std::string what = toFile ? target : "standard output";
         std::fprintf(err, "Failed writing file\ntrellon-cli: %s\n",
                      FileFailure("write", what, error).c_str());
         return 1;

@@ -147,6 +147,7 @@ _zelto_logger() {
     _init_completion -n := || return
     case $prev in
     --format) COMPREPLY=($(compgen -W "text json" -- "$cur")) ;;
+    --time-format) COMPREPLY=($(compgen -W "received first previous" -- "$cur")) ;;
     --register | --unregister) _filedir so ;;
     *) _talvix_files_or_options "${words[0]}" ;;
     esac

@@ -19,3 +19,15 @@ int RunWithFileSizeLimit(off_t maxFileSize, const std::function<int()>& body) {
         return -1;
     return WEXITSTATUS(status);
 }
+
+int RunMeasuringPeakMemory(const std::function<int()>& body, long& peakKiB) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return -1;
+    peakKiB = usage.ru_maxrss;
+    return WEXITSTATUS(status);
+}

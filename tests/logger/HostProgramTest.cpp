@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +180,60 @@ TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWithinASecondWhileTheTarge
     }
 }
 
+// A reader that stops reading (a pipe nobody empties): the stops still end the program within
+// about a second, and no thread spins while the output blocks.
+TEST_F(HostProgramTest, EveryStopEndsTheHeadlessLoggerWhoseReaderStoppedReading) {
+    SaveAllSeverities();
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
+    std::string fifo = work_.File("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open and never read: the program's writes fill the pipe, then block.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int signal : {SIGINT, SIGTERM, 0}) {
+        SCOPED_TRACE(signal);
+        TempDir folder;
+        TraceTargetProcess target(folder.Path().string(), {"--rate", "0"});
+        std::vector<std::string> argv{ZELTO_LOGGER_PATH, "--headless", "--open",
+                                      "127.0.0.1:" + std::to_string(target.Port())};
+        if (signal == 0)
+            argv.insert(argv.end(), {"--seconds", "3"});
+        rusage before{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        auto start = std::chrono::steady_clock::now();
+        BackgroundProcess logger(argv, fifo, ErrPath(), Environment());
+        target.WaitForLog("client connected");
+        int status = 0;
+        if (signal == 0) {
+            status = logger.WaitForExit(std::chrono::seconds(10));
+            // Three seconds of logging, one for the stop, and one for starting on a loaded
+            // machine.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            auto stop = std::chrono::steady_clock::now();
+            status = logger.Stop(signal);
+            EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(1500));
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Err(), "zelto-logger: standard output took no more lines; the last ones were "
+                         "not written\n");
+        rusage after{};
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto cpu = [](const rusage& usage) {
+            return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        };
+        // A spinning thread would take the three seconds whole.
+        EXPECT_LT(cpu(after) - cpu(before), std::chrono::milliseconds(1000));
+        // Emptied for the next case.
+        char bytes[65536];
+        while (read(reader, bytes, sizeof bytes) > 0) {
+        }
+    }
+    close(reader);
+}
+
 TEST_F(HostProgramTest, WithAutoReconnectHeadlessWaitsForATargetThatComesUpLater) {
     SaveAllSeverities(true);
     ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--list"}), 0);
@@ -230,6 +289,30 @@ TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
               0)
         << Err();
     EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: the trace link is down: Disconnected!\n");
+    // And among the lines, as the host's own, after the target's.
+    std::string out = Out();
+    const std::string down = "11\t\tZeltoTrace: the trace link is down: Disconnected!\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), down.size())), down) << out;
+}
+
+// A service that accepts and sends no trace frame (a wrong port, a stalled target) looked
+// exactly like a working link; after five seconds it is said, on standard error and among the
+// lines.
+TEST_F(HostProgramTest, HeadlessSaysWhenAConnectedLinkCarriesNoTraceFrame) {
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--fault", "stall", "--fault-after", "0",
+                                                      "--protocol-version", "0"});
+    ASSERT_EQ(
+        Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+             "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "7", "--format", "json"}),
+        0)
+        << Err();
+    const std::string quiet =
+        "ZeltoTrace: connected but no trace frame after 5 s: is this the target's trace port?";
+    EXPECT_EQ(Err(), "zelto-logger: " + quiet + "\n");
+    std::string fields = CommandOutput(
+        "jq -j '[(.level|tostring), .level_name, .text] | join(\"|\") + \"\\n\"' " + OutPath());
+    EXPECT_EQ(fields, "10|Add-in|Hello\n11|Host|" + quiet + "\n");
 }
 
 TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
@@ -243,6 +326,123 @@ TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(logger.WaitForExit(std::chrono::seconds(10)), 1);
     EXPECT_EQ(Err(), "zelto-logger: cannot write the log lines to standard output: No space left "
                      "on device\n");
+}
+
+// --log-file is honoured without a window too: the lines go to standard output and to the
+// file, there with the time as the window writes it.
+TEST_F(HostProgramTest, HeadlessAlsoAppendsToTheLogFile) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("script.txt"), "2 7 rx ok\n4 8 tx failed\n");
+    WriteWholeFile(work_.File("trace.log"), "earlier\n");
+    TraceTargetProcess target(work_.Path().string(),
+                              {"--script", work_.File("script.txt"), "--rate", "100"});
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open",
+                   "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1", "--log-file",
+                   work_.File("trace.log")}),
+              0)
+        << Err();
+    EXPECT_EQ(Out(), "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx failed\n");
+    std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t)";
+    std::regex logged("earlier\n" + time + R"(10\t\tHello\n)" + time + R"(2\tRX Data\trx ok\n)" +
+                      time + R"(4\tTX Data\ttx failed\n)");
+    std::string log = ReadWholeFile(work_.File("trace.log"));
+    EXPECT_TRUE(std::regex_match(log, logged)) << log;
+}
+
+// A saved log printed headless: its lines as a live run prints them, through --severities
+// and --modules, its times kept; lines that are not log lines are counted on standard error.
+TEST_F(HostProgramTest, HeadlessPrintsASavedLogThroughTheRunFilters) {
+    WriteWholeFile(work_.File("saved.log"),
+                   "2026-03-01T09:30:00.125Z\t10\t\tHello\n"
+                   "2026-03-01T09:30:00.250Z\t2\tRX Data\trx ok\n"
+                   "not a log line\n"
+                   "{\"time\":\"2026-03-01T09:30:00.375Z\",\"level\":4,\"module\":\"TX Data\","
+                   "\"text\":\"tx\\tfailed\"}\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx\\tfailed\n"},
+        {{"--timestamps", "--severities", "Error"},
+         "2026-03-01T09:30:00.125Z\t10\t\tHello\n2026-03-01T09:30:00.375Z\t4\tTX "
+         "Data\ttx\\tfailed\n"},
+        {{"--time-format", "previous", "--severities", "Information,Error"},
+         "+0.000\t10\t\tHello\n+0.125\t2\tRX Data\trx ok\n+0.125\t4\tTX Data\ttx\\tfailed\n"},
+        {{"--time-format", "first", "--severities", "Error"},
+         "+0.000\t10\t\tHello\n+0.250\t4\tTX Data\ttx\\tfailed\n"},
+        {{"--modules", "RX Data", "--format", "json"},
+         "{\"time\":\"2026-03-01T09:30:00.125Z\",\"level\":10,\"level_name\":\"Add-in\","
+         "\"module\":\"\",\"text\":\"Hello\",\"peer\":\"\"}\n"
+         "{\"time\":\"2026-03-01T09:30:00.250Z\",\"level\":2,\"level_name\":\"Information\","
+         "\"module\":\"RX Data\",\"text\":\"rx ok\",\"peer\":\"\"}\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--headless", work_.File("saved.log")};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(Run(arguments), 0) << Err();
+        EXPECT_EQ(Out(), c.out);
+        EXPECT_EQ(Err(), "zelto-logger: 1 line of " + work_.File("saved.log") +
+                             " is not a log line and was left out\n");
+    }
+    EXPECT_EQ(Run({"--headless", work_.File("saved.log"), "--seconds", "2"}), 2);
+    EXPECT_EQ(Err(), "zelto-logger: --seconds is for a trace link, not for a saved log\n");
+}
+
+// Installed, the program finds the add-ins installed with it: a fresh user needs no
+// --register, and --register takes the library's bare name.
+TEST_F(HostProgramTest, TheInstalledAddInIsFoundWithoutRegistering) {
+    std::filesystem::path bin = work_.Path() / "prefix/bin";
+    std::filesystem::path addIns = bin / ZELTO_ADDIN_FOLDER_FROM_BIN;
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(addIns);
+    std::filesystem::copy_file(ZELTO_LOGGER_PATH, bin / "zelto-logger");
+    std::filesystem::copy_file(ZELTOTRACE_LIBRARY, addIns / "libzeltotrace.so");
+    std::string installed = (bin / "zelto-logger").string();
+    std::string library = std::filesystem::canonical(addIns / "libzeltotrace.so").string();
+    SaveAllSeverities();
+    TraceTargetProcess target(work_.Path().string(), {"--rate", "100", "--count", "1"});
+    BackgroundProcess fresh({installed, "--headless", "--open",
+                             "127.0.0.1:" + std::to_string(target.Port()), "--seconds", "1"},
+                            OutPath(), ErrPath(), Environment());
+    EXPECT_EQ(fresh.WaitForExit(std::chrono::seconds(10)), 0) << Err();
+    EXPECT_EQ(Out().rfind("10\t\tHello\n", 0), 0u) << Out();
+
+    BackgroundProcess unregister({installed, "--unregister", "libzeltotrace.so"}, OutPath(),
+                                 ErrPath(), Environment());
+    EXPECT_EQ(unregister.WaitForExit(), 0) << Err();
+    BackgroundProcess reregister({installed, "--register", "libzeltotrace.so", "--list"}, OutPath(),
+                                 ErrPath(), Environment());
+    EXPECT_EQ(reregister.WaitForExit(), 0) << Err();
+    EXPECT_EQ(Out(), "ZeltoTrace.LoggerControl.1\tZeltoTrace\t" + library + "\n");
+}
+
+// Several targets at once, headless: an add-in object for each, every line naming its target.
+TEST_F(HostProgramTest, HeadlessFollowsSeveralTargetsAndNamesEachLinesTarget) {
+    SaveAllSeverities();
+    WriteWholeFile(work_.File("first.txt"), "2 7 from the first\n");
+    WriteWholeFile(work_.File("second.txt"), "4 8 from the second\n");
+    TempDir other;
+    TraceTargetProcess first(work_.Path().string(),
+                             {"--script", work_.File("first.txt"), "--rate", "100"});
+    TraceTargetProcess second(other.Path().string(),
+                              {"--script", work_.File("second.txt"), "--rate", "100"});
+    std::string one = "127.0.0.1:" + std::to_string(first.Port());
+    std::string two = "127.0.0.1:" + std::to_string(second.Port());
+    ASSERT_EQ(Run({"--register", ZELTOTRACE_LIBRARY, "--headless", "--open", one, "--open", two,
+                   "--seconds", "1", "--format", "json"}),
+              0)
+        << Err();
+    std::string lines =
+        CommandOutput("jq -j 'select(.level != 10) | [.peer, .text] | join(\"|\") + \"\\n\"' " +
+                      OutPath() + " | sort");
+    std::vector<std::string> expected{one + "|from the first", two + "|from the second"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected[0] + "\n" + expected[1] + "\n");
+    // Each object greets for itself.
+    EXPECT_EQ(CommandOutput("jq -r 'select(.level == 10) | .peer' " + OutPath() +
+                            " | sort | uniq | wc -l"),
+              "2\n");
 }
 
 TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
@@ -271,21 +471,29 @@ TEST_F(HostProgramTest, WhatIsMissingIsNamed) {
           Case{{"--headless", "--seconds", "soon"},
                false,
                2,
-               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
                "\"soon\"\n"},
+          // 0 ran for ever.
+          Case{{"--headless", "--seconds", "0"},
+               false,
+               2,
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
+               "\"0\"\n"},
           Case{{"--headless", "--seconds", "2147484"},
                false,
                2,
-               "zelto-logger: --seconds needs a whole number of seconds from 0 to 2147483, not "
+               "zelto-logger: --seconds needs a whole number of seconds from 1 to 2147483, not "
                "\"2147484\"\n"},
           Case{{"--headless", "--severities", "Error,Loud"},
                false,
                2,
-               "zelto-logger: --severities: \"Loud\" is not known (see --help)\n"},
+               "zelto-logger: --severities: \"Loud\" is not known; the names are Init, "
+               "Information, Warning, Error, Fatal Error, SM, Console, Debug RX, Debug TX, Debug "
+               "Control, OMBRA Record\n"},
           Case{{"--headless", "--modules", "49"},
                false,
                2,
-               "zelto-logger: --modules: \"49\" is not known (see --help)\n"},
+               "zelto-logger: --modules: \"49\" is not known; the names are Config Manager, "},
           Case{{"--help-all"},
                false,
                2,
@@ -305,12 +513,21 @@ TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
         << help;
     for (const char* option :
          {"--headless", "--open", "--seconds", "--timestamps", "--format", "--severities",
-          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
+          "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list",
+          "--time-format", "--highlights"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     // The usage line, checked above, holds the program's path, as long as the build folder's.
     std::istringstream lines(help.substr(help.find('\n') + 1));
-    for (std::string line; std::getline(lines, line);)
+    std::string words;
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_LT(line.size(), 80u) << line;
+        words += ' ' + line.substr(line.find_first_not_of(' ') == std::string::npos
+                                       ? line.size()
+                                       : line.find_first_not_of(' '));
+    }
+    // The names the lists take, whatever the line breaks.
+    for (const char* name : {"Fatal Error, SM, Console, Debug RX", "OMBRA Record", "RX Data"})
+        EXPECT_NE(words.find(name), std::string::npos) << name;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,6 +182,25 @@ TEST(LineOutput, LinesOfAQuietThreadAndOfAnEndedOneAppearAtFlush) {
     EXPECT_EQ(file.Lines(), (std::vector<std::string>{"1\t\tquiet", "2\t\tended"}));
     release = true;
     quiet.join();
+}
+
+// --time-format: the delta in front of the text form, the first line's 0.
+TEST(LineOutput, TheTimeSinceTheFirstOrThePreviousLineLeadsTheTextForm) {
+    for (TimeShown mode : {TimeShown::SinceFirst, TimeShown::SincePrevious}) {
+        OutputFile file;
+        {
+            LineOutput output(file.Fd(), {LineForm::Text, true, {}, mode});
+            output.Write(1, "m", "first");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            output.Write(2, "m", "second");
+        }
+        std::vector<std::string> lines = file.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "+0.000\t1\tm\tfirst");
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\+\d+\.\d{3}\t2\tm\tsecond)")))
+            << lines[1];
+        EXPECT_GE(std::stod(lines[1].substr(1)), 0.02) << lines[1];
+    }
 }
 
 TEST(LineOutput, AFailedOutputIsReportedAndWritersGoOn) {

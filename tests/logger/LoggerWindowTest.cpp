@@ -1,10 +1,13 @@
 // zelto-logger's table model and window (offscreen), the window against the simulated target.
 #include "LoggerWindow.h"
 #include "AddInRegistry.h"
+#include "HighlightDialog.h"
 #include "LogTableModel.h"
 #include "TempDir.h"
 #include "TraceTargetProcess.h"
+#include "ViewerSettings.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
@@ -22,12 +25,16 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 class LoggerWindowTest : public QObject {
     Q_OBJECT
@@ -64,6 +71,15 @@ class LoggerWindowTest : public QObject {
         window.TakePendingLines();
         window.Model().Clear();
         window.Model().Append(Lines());
+    }
+
+    // A field of /proc/self/status in KiB.
+    static long MemoryKiB(const std::string& field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0)
+                return std::stol(line.substr(field.size()));
+        return -1;
     }
 
     static QString StatusText(LoggerWindow& window) {
@@ -336,7 +352,7 @@ class LoggerWindowTest : public QObject {
         window.Model().Append({{4000, 2, "Report", "late"}});
         window.TakePendingLines();
         QCOMPARE(window.Model().rowCount(), 4);
-        QVERIFY(StatusText(window).contains("paused, 1 lines waiting"));
+        QVERIFY(StatusText(window).contains("paused, 1 line waiting"));
         window.PauseAction().trigger();
         QCOMPARE(window.Model().rowCount(), 5);
         window.close();
@@ -388,6 +404,234 @@ class LoggerWindowTest : public QObject {
         window.close();
     }
 
+    static QAction* MenuAction(LoggerWindow& window, const QString& text) {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    // What a new user met: a find box emptied that left its highlight, a cut level name, a
+    // file view holding the add-in's greeting, and a Connect that said nothing.
+    void windowMendsWhatANewUserMet() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        auto highlighted = [&window] {
+            int rows = 0;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                rows += window.Model()
+                            .index(row, LogTableModel::TextColumn)
+                            .data(Qt::BackgroundRole)
+                            .isValid();
+            return rows;
+        };
+        window.Find().Box().setText("scan");
+        window.FindNext(false);
+        QCOMPARE(highlighted(), 1);
+        window.Find().Box().clear();
+        window.Model().Append({{4000, 5, "Scan Manager", "scan aborted"}});
+        QCOMPARE(highlighted(), 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStyleOptionViewItem option;
+        option.initFrom(&window.Table());
+        option.font = window.Table().font();
+        QModelIndex fatal =
+            window.Model().index(window.Model().rowCount() - 1, LogTableModel::LevelColumn);
+        QCOMPARE(fatal.data().toString(), QString("Fatal Error"));
+        QVERIFY(window.Table().itemDelegate()->sizeHint(option, fatal).width() <=
+                window.Table().columnWidth(LogTableModel::LevelColumn));
+
+        QAction* connect = MenuAction(window, "&Connect");
+        QVERIFY(connect);
+        connect->trigger();
+        QVERIFY2(window.statusBar()->currentMessage().contains("no trace link is open"),
+                 qPrintable(window.statusBar()->currentMessage()));
+        window.close();
+
+        WriteWholeFile(dir.File("notes.txt"), "not a log line\n");
+        LoggerWindow viewer("");
+        // As zelto-logger FILE does it: opened before the window is shown.
+        QVERIFY(viewer.OpenSavedLog(QString::fromStdString(dir.File("notes.txt"))));
+        viewer.TakePendingLines();
+        QCOMPARE(viewer.Model().rowCount(), 0);
+        QVERIFY2(StatusText(viewer).startsWith("0 lines,"), qPrintable(StatusText(viewer)));
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.statusBar()->currentMessage().contains("not a log line"));
+        // The message covers the counts, not drawn over them.
+        for (QLabel* label : viewer.statusBar()->findChildren<QLabel*>())
+            QVERIFY2(!label->isVisible() || !label->text().startsWith("0 lines"),
+                     qPrintable(label->text()));
+        viewer.close();
+    }
+
+    // The time column: since the line shown before (after the filter), since the first line,
+    // since a reference line; the choice is kept in the settings.
+    void windowShowsTimesSinceTheFirstTheReferenceAndThePreviousLineShown() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.Model().SetFilter(Including("o")); // "Hello" at 0 s, the scan failure at 2 s
+        auto times = [&window] {
+            QStringList texts;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                texts << window.Model().index(row, LogTableModel::TimeColumn).data().toString();
+            return texts;
+        };
+        window.ShowTimeAs(TimeShown::SincePrevious);
+        QCOMPARE(times(), QStringList({"+0.000", "+2.000"}));
+        window.ShowTimeAs(TimeShown::SinceFirst);
+        QCOMPARE(times(), QStringList({"+0.000", "+2.000"}));
+        window.Model().SetFilter({});
+        window.ShowTimeAs(TimeShown::SincePrevious);
+        QCOMPARE(times(), QStringList({"+0.000", "+1.000", "+1.000", "+1.000"}));
+        window.Table().setCurrentIndex(window.Model().index(2, 0));
+        window.SetTimeReference();
+        QCOMPARE(times(), QStringList({"-2.000", "-1.000", "+0.000", "+1.000"}));
+        QCOMPARE(LoadViewerSettings().timeShown, TimeShown::SinceReference);
+        window.ShowTimeAs(TimeShown::Received);
+        QVERIFY(!times().first().startsWith('+'));
+        window.close();
+
+        const std::pair<std::int64_t, QString> deltas[] = {
+            {59'999, "+59.999"}, {60'000, "+1:00.000"}, {-3'723'250, "-1:02:03.250"}};
+        for (const auto& [ms, text] : deltas)
+            QCOMPARE(DeltaText(ms), text);
+    }
+
+    // Marks belong to lines: a click beside the time or M marks, ] and [ go from mark to
+    // mark among the lines shown, the filters leave them, and the marked lines alone can be
+    // shown and saved.
+    void windowMarksLinesThatStayWhateverTheFilters() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect cell = window.Table().visualRect(window.Model().index(1, LogTableModel::MarkColumn));
+        QTest::mouseClick(window.Table().viewport(), Qt::LeftButton, {}, cell.center());
+        window.Table().setCurrentIndex(window.Model().index(3, LogTableModel::TextColumn));
+        QTest::keyClick(&window.Table(), Qt::Key_M);
+        QCOMPARE(window.Model().Marks(), (std::set<LogTableModel::Seq>{window.Model().RowSeq(1),
+                                                                       window.Model().RowSeq(3)}));
+        QCOMPARE(window.Model().index(1, LogTableModel::MarkColumn).data().toString(),
+                 QString(QChar(0x25CF)));
+
+        window.Model().SetFilter(Including("r")); // the frame and the scan failure
+        QCOMPARE(window.Model().index(0, LogTableModel::MarkColumn).data().toString(),
+                 QString(QChar(0x25CF)));
+        window.Table().clearSelection();
+        window.Table().setCurrentIndex({});
+        window.GoToMark(false);
+        QCOMPARE(window.Table().currentIndex().row(), 0);
+        window.GoToMark(false); // the other mark is filtered out
+        QCOMPARE(window.Table().currentIndex().row(), 0);
+        QCOMPARE(window.statusBar()->currentMessage(), QString("No mark below"));
+
+        window.Model().SetFilter({}); // no line is current after it
+        QTest::keyClick(&window.Table(), Qt::Key_BracketRight);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+        QTest::keyClick(&window.Table(), Qt::Key_BracketRight);
+        QCOMPARE(window.Table().currentIndex().row(), 3);
+        QTest::keyClick(&window.Table(), Qt::Key_BracketLeft);
+        QCOMPARE(window.Table().currentIndex().row(), 1);
+
+        window.Model().SetMarkedOnly(true);
+        QCOMPARE(Texts(window.Model()), QStringList({"frame received", "queue full"}));
+        QString path = QString::fromStdString(dir.File("marked.log"));
+        QVERIFY(window.SaveLines(path));
+        std::string saved = ReadWholeFile(dir.File("marked.log"));
+        QVERIFY2(saved.find("frame received\n") != std::string::npos &&
+                     saved.find("queue full\n") != std::string::npos &&
+                     saved.find("scan failed") == std::string::npos,
+                 saved.c_str());
+        window.close();
+    }
+
+    // A rule made in the dialog colours the rows it matches as they are painted, the find's
+    // highlight going first, and is kept in the settings for the next window.
+    void windowColoursRowsByTheHighlightRulesOfItsDialog() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        ShowOnlyLines(window);
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<HighlightDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChildren<QPushButton*>().first()->click(); // Add
+            QTableWidget& table = dialog->Table();
+            table.item(0, 0)->setText("timeout");
+            table.item(0, 3)->setText("#c00000");
+            table.item(0, 4)->setText("#fff0f0");
+            dialog->accept();
+        });
+        window.EditHighlightRules();
+        auto colour = [&window](int row, int role) {
+            return window.Model()
+                .index(row, LogTableModel::TextColumn)
+                .data(role)
+                .value<QBrush>()
+                .color()
+                .name();
+        };
+        QCOMPARE(colour(2, Qt::ForegroundRole), QString("#c00000")); // "scan failed: rx timeout"
+        QCOMPARE(colour(2, Qt::BackgroundRole), QString("#fff0f0"));
+        QVERIFY(
+            !window.Model().index(1, LogTableModel::TextColumn).data(Qt::BackgroundRole).isValid());
+        window.Find().Box().setText("rx");
+        window.FindNext(false);
+        QCOMPARE(colour(2, Qt::BackgroundRole), QColor(0xFF, 0xE0, 0x60).name());
+        window.close();
+
+        LoggerWindow next("");
+        QCOMPARE(next.Model().Rules().Rules().size(), std::size_t(1));
+        QCOMPARE(next.Model().Rules().Rules().front().pattern, std::string("timeout"));
+        next.close();
+    }
+
+    // A saved log far larger than the line limit: its lines are stored as they are read, so
+    // that the memory follows the limit, not the file.
+    void windowOpensALargeLogInTheMemoryOfItsLineLimit() {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer keeps freed memory aside for a while, so the peak says nothing there.
+        QSKIP("memory is measured without the sanitizer");
+#endif
+        TempDir dir;
+        PrepareStore(dir);
+        constexpr int Lines = 1'000'000; // about 45 MB
+        {
+            std::ofstream file(dir.File("large.log"));
+            std::string chunk;
+            for (int n = 0; n < Lines; ++n) {
+                chunk += "2026-03-01T09:30:00.125Z\t2\tRX Data\tframe " + std::to_string(n) + "\n";
+                if (chunk.size() > (1 << 20) || n + 1 == Lines) {
+                    file << chunk;
+                    chunk.clear();
+                }
+            }
+        }
+        LoggerWindow window("");
+        window.TakePendingLines();
+        window.Model().SetMaxLines(1000);
+        long before = MemoryKiB("VmRSS:");
+        // The peak is counted from here on.
+        QVERIFY(std::ofstream("/proc/self/clear_refs") << "5");
+        QVERIFY(window.OpenSavedLog(QString::fromStdString(dir.File("large.log"))));
+        long grown = MemoryKiB("VmHWM:") - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
+        QCOMPARE(window.Model().rowCount(), 1000);
+        QCOMPARE(window.Model().index(999, LogTableModel::TextColumn).data().toString(),
+                 QString("frame %1").arg(Lines - 1));
+        window.close();
+    }
+
     // Every severity off in the saved filters: the bar says so, its button opens the setup
     // dialog, and once severities are on there the bar goes.
     void firstUseBarLeadsToTheSetupDialog() {
@@ -412,6 +656,52 @@ class LoggerWindowTest : public QObject {
         usual.show();
         QVERIFY(!usual.FirstUseBar().isVisible());
         usual.close();
+    }
+
+    // A link that goes down is a line of the host's own in the table, never a trace line.
+    void windowShowsWhatBecomesOfTheLinkAsHostLines() {
+        TempDir dir;
+        PrepareStore(dir);
+        TraceTargetProcess target(dir.Path().string(), {"--rate", "100", "--count", "3"});
+        LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
+        auto hostLines = [&window] {
+            window.TakePendingLines();
+            QStringList lines;
+            for (int row = 0; row < window.Model().rowCount(); ++row)
+                if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
+                    lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
+            return lines;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            hostLines(), QStringList{"ZeltoTrace: the trace link is down: Disconnected!"}, 10000);
+        QCOMPARE(window.Model().rowCount(), 5); // the greeting, three trace lines, the host's
+        window.close();
+    }
+
+    // The setup dialog names the target the link uses, port and all, not the saved one.
+    void setupDialogShowsTheTargetOfTheOpenLink() {
+        TempDir dir;
+        PrepareStore(dir);
+        TraceTargetProcess target(dir.Path().string(), {"--rate", "10"});
+        QString remote = QString("127.0.0.1:%1").arg(target.Port());
+        LoggerWindow window(remote);
+        window.show();
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = dialog->findChild<QLineEdit*>("remoteName")->text();
+            dialog->close();
+        });
+        QAction* setup = MenuAction(window, "&Setup...");
+        QVERIFY(setup);
+        setup->trigger();
+        QCOMPARE(shown, remote);
+        window.close();
+        // The saved remote name stays as it was.
+        QSettings saved(QString::fromStdString(dir.File("Talvix/libzeltotrace.conf")),
+                        QSettings::IniFormat);
+        QCOMPARE(saved.value("Zelto IP/Peer Name", "127.0.0.1").toString(), QString("127.0.0.1"));
     }
 
     // Quit while the target floods: the window closes within a second and stops taking lines.

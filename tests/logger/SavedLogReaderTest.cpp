@@ -1,6 +1,7 @@
 // Saved logs read back: both forms give the lines that were written, whatever their text holds.
 #include "SavedLogReader.h"
 #include "LineForms.h"
+#include "LogTableModel.h"
 
 #include "TempDir.h"
 
@@ -14,6 +15,28 @@ using Line = LogTableModel::PendingLine;
 
 auto Fields(const Line& line) {
     return std::tie(line.receivedMs, line.level, line.module, line.text);
+}
+
+struct ReadBack {
+    bool opened = false;
+    std::vector<Line> lines;
+    std::size_t unreadable = 0;
+};
+
+// Read in batches of two lines, so that lines run across batches.
+ReadBack ReadAll(const std::string& path) {
+    ReadBack log;
+    SavedLogReader reader;
+    QString error;
+    log.opened = reader.Open(QString::fromStdString(path), error);
+    LineBatch batch;
+    while (log.opened && reader.Read(batch, 2))
+        for (std::size_t i = 0; i < batch.Size(); ++i)
+            log.lines.push_back({batch[i].receivedMs, batch[i].level, std::string(batch[i].module),
+                                 std::string(batch[i].text)});
+    EXPECT_TRUE(reader.Error().isEmpty()) << reader.Error().toStdString();
+    log.unreadable = reader.Unreadable();
+    return log;
 }
 
 const std::vector<Line> Awkward = {
@@ -34,10 +57,8 @@ TEST(SavedLogReader, BothFormsReadBackAsWritten) {
             text += FormattedLine(form, {line.receivedMs, line.level, line.module, line.text, {}},
                                   true);
         WriteWholeFile(dir.File("saved.log"), text);
-        SavedLog log;
-        QString error;
-        ASSERT_TRUE(ReadSavedLog(QString::fromStdString(dir.File("saved.log")), log, error))
-            << error.toStdString();
+        ReadBack log = ReadAll(dir.File("saved.log"));
+        ASSERT_TRUE(log.opened);
         ASSERT_EQ(log.lines.size(), Awkward.size());
         for (std::size_t i = 0; i < Awkward.size(); ++i)
             EXPECT_EQ(Fields(log.lines[i]), Fields(Awkward[i])) << i;
@@ -53,13 +74,14 @@ TEST(SavedLogReader, HeadlessLinesWithoutTimeAreReadAndOtherLinesCounted) {
                                           "{\"level\":\"high\"}\n"
                                           "yesterday\t2\tRX Data\tbad time\n"
                                           "4\t\tlast");
-    SavedLog log;
-    QString error;
-    ASSERT_TRUE(ReadSavedLog(QString::fromStdString(dir.File("mixed.log")), log, error));
+    ReadBack log = ReadAll(dir.File("mixed.log"));
+    ASSERT_TRUE(log.opened);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(Fields(log.lines[0]), Fields(Line{0, 2, "RX Data", "rx ok"}));
     EXPECT_EQ(Fields(log.lines[1]), Fields(Line{0, 4, "", "last"}));
     EXPECT_EQ(log.unreadable, 3u);
-    EXPECT_FALSE(ReadSavedLog(QString::fromStdString(dir.File("missing.log")), log, error));
+    SavedLogReader reader;
+    QString error;
+    EXPECT_FALSE(reader.Open(QString::fromStdString(dir.File("missing.log")), error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -126,6 +126,43 @@ TEST_F(TrellonCli, KeepsTheOldFileWhenTheDiskFillsUp) {
     EXPECT_EQ(ReadWholeFile(target), "old content");
 }
 
+// The text of a script is about seven times its size: it goes out as it is made, to standard
+// output and to a file alike, so that memory stays far below it.
+TEST_F(TrellonCli, ALargeScriptIsConvertedInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer keeps freed memory aside for a while, so the peak says nothing there.
+    GTEST_SKIP() << "memory is measured without the sanitizer";
+#endif
+    {
+        BtsFixture big;
+        std::vector<std::uint8_t> packet(4000);
+        for (std::size_t i = 0; i < packet.size(); ++i)
+            packet[i] = static_cast<std::uint8_t>(i * 7);
+        for (int n = 0; n < 4000; ++n) // 16 MB
+            big.Packet(packet);
+        big.WriteTo(script);
+    }
+    std::string target = dir.File("big.c");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{script}, {"-o", target, script}}) {
+        SCOPED_TRACE(arguments.front());
+        long peakKiB = 0;
+        int status = RunMeasuringPeakMemory(
+            [&] {
+                std::vector<std::string> all{"trellon-cli"};
+                all.insert(all.end(), arguments.begin(), arguments.end());
+                std::FILE* out = std::fopen("/dev/null", "w");
+                return RunTrellonCommandLine(all, out, stderr);
+            },
+            peakKiB);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(peakKiB, 64 * 1024);
+    }
+    std::string saved = ReadWholeFile(target);
+    EXPECT_EQ(saved.rfind("#define PACKETS_COUNT\t4000\r\n", 0), 0u);
+    EXPECT_EQ(saved.substr(saved.size() - 18), "g_abPacket4000};\r\n");
+}
+
 TEST_F(TrellonCli, RefusesBadArgumentsWithUsage) {
     std::vector<std::vector<std::string>> bad = {
         {}, {"--form", "triple", script}, {"--bogus", script}, {script, script}, {"-o"}};
