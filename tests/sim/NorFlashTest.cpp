@@ -230,7 +230,7 @@ TEST_F(NorFlashModel, AutoselectAndCfiQueryAnswerInBothLanesUntilReset) {
     EXPECT_EQ(query(0), 0xC2C2);
     EXPECT_EQ(query(1), 0xBABA);
     EXPECT_EQ(query(0x8002), 0x0000); // sector 1 (chip 0x8000 on): not protected
-    write({{0xAA, 0x9898}});           // query from autoselect
+    write({{0xAA, 0x9898}});          // query from autoselect
     EXPECT_EQ(query(0x10), 0x5151);
     EXPECT_EQ(query(0x11), 0x5252);
     EXPECT_EQ(query(0x12), 0x5959);
