@@ -8,6 +8,7 @@
 #include "HciEventReader.h"
 #include "OperationParameters.h"
 #include "PortType.h"
+#include "SequencePlan.h"
 #include "SerialMessageBox.h"
 #include "SvfFilePort.h"
 
@@ -85,16 +86,9 @@ class CFlashProgrammerHciInterface {
     // Sequence executor.
     bool RunItem(const std::vector<ActionItem>& actionItems, const std::string& name,
                  const OperationParameters& parameters);
-    static bool SequenceNeedsFile(const OperationParameters& parameters);
-    // True when the sequence reads from the device (read-back, version): not in SVF mode.
-    static bool SequenceReadsBack(const OperationParameters& parameters);
-    bool SequenceReadsVersion(const OperationParameters& parameters) const;
-    // The step keywords of the chosen sequence, references followed, in the order they first
-    // come up.
-    static std::vector<std::string> SequenceKeywords(const OperationParameters& parameters);
     // Before anything changes the device: the image that the sequence's program, load or verify
     // steps will use must open and decode. A failure shows that step's own lines.
-    bool CheckUserImage(const OperationParameters& parameters);
+    bool CheckUserImage(const OperationParameters& parameters, const SequencePlan& plan);
 
     // Device preparation.
     void QueryVersion(const OperationParameters& parameters);

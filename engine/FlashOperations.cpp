@@ -157,21 +157,21 @@ bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
     return WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", accept, [](std::size_t) {});
 }
 
-bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters) {
-    std::vector<std::string> keywords = SequenceKeywords(parameters);
-    auto first = std::find_if(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "program" || keyword == "load";
-    });
-    if (first != keywords.end()) {
-        return *first == "program"
-                   ? CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
-                                      "ERROR : Can not close file ")
-                   : CheckImageBlocks(parameters.hexFileName, "ERROR : Open file ",
-                                      "ERROR : Can not close HEX file ");
+bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters,
+                                                  const SequencePlan& plan) {
+    switch (plan.ImageToCheck()) {
+    case SequencePlan::ImageCheck::Program:
+        return CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
+                                "ERROR : Can not close file ");
+    case SequencePlan::ImageCheck::Load:
+        return CheckImageBlocks(parameters.hexFileName, "ERROR : Open file ",
+                                "ERROR : Can not close HEX file ");
+    case SequencePlan::ImageCheck::Records:
+        return CheckImageRecords(parameters.hexFileName);
+    case SequencePlan::ImageCheck::None:
+        return true;
     }
-    bool writes = std::find(keywords.begin(), keywords.end(), "write") != keywords.end();
-    bool verifies = std::find(keywords.begin(), keywords.end(), "verify") != keywords.end();
-    return !(writes && verifies) || CheckImageRecords(parameters.hexFileName);
+    return true;
 }
 
 bool CFlashProgrammerHciInterface::ProgramHexFile(const OperationParameters& parameters) {

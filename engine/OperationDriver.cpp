@@ -5,6 +5,7 @@
 #include "CTalvixPort.h"
 #include "FailureText.h"
 #include "SafeFileWriter.h"
+#include "SequencePlan.h"
 
 #include <cerrno>
 
@@ -61,13 +62,21 @@ void CFlashProgrammerHciInterface::Run() {
     }
     scriptText.clear();
     lastErrorText.clear();
-    if (SequenceNeedsFile(parameters) && parameters.hexFileName.empty()) {
+    SequencePlan plan(parameters);
+    if (plan.NeedsFileByOwnSteps() && parameters.hexFileName.empty()) {
         Bridge().ShowMessageBox("Please Select a file name ", "", MessageKind::Information);
         EndFailed();
         return;
     }
     Bridge().ClearMessages();
-    if (!CheckUserImage(parameters)) {
+    // Such a step would fail once reached, after the port was opened, the device prepared and maybe
+    // erased.
+    if (plan.HasStrayVersionStep()) {
+        Bridge().AddMessage("Error - Did not perform action =version ");
+        EndFailed();
+        return;
+    }
+    if (!CheckUserImage(parameters, plan)) {
         EndFailed();
         return;
     }
@@ -78,12 +87,12 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed();
         return;
     }
-    if (portType == PortType::Svf && SequenceReadsBack(parameters)) {
+    if (portType == PortType::Svf && plan.ReadsDevice()) {
         Bridge().AddMessage("ERROR - An SVF file cannot read from the device.");
         EndFailed();
         return;
     }
-    if (SequenceReadsVersion(parameters)) {
+    if (plan.QueriesVersion()) {
         QueryVersion(parameters);
         return;
     }

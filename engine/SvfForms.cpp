@@ -16,13 +16,6 @@ constexpr double kWordProgramSeconds = 360e-6;
 
 } // namespace
 
-bool CFlashProgrammerHciInterface::SequenceReadsBack(const OperationParameters& parameters) {
-    std::vector<std::string> keywords = SequenceKeywords(parameters);
-    return std::any_of(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "read" || keyword == "version";
-    });
-}
-
 // The words that hold the bytes, each checked in the lanes of those bytes only.
 bool CFlashProgrammerHciInterface::ExpectJtagBytes(std::uint32_t address, const std::uint8_t* bytes,
                                                    std::size_t count) {

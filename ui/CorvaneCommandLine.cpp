@@ -10,6 +10,7 @@
 #include "CorvaneSettings.h"
 #include "FailureText.h"
 #include "InterruptSignals.h"
+#include "SequencePlan.h"
 #include "SerialPortList.h"
 
 #include "CJTAGPort.h"
@@ -122,34 +123,15 @@ std::string Names(const std::vector<std::string>& names) {
     return text;
 }
 
-// Script mode cannot wait for an erase or read anything from the device.
-bool WritableAsScript(const FlashType& type, std::size_t sequenceIndex) {
-    OperationParameters parameters;
-    parameters.flashType = type;
-    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
-    std::vector<std::string> keywords = CFlashProgrammerHciInterface::SequenceKeywords(parameters);
-    return std::none_of(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "wait" || keyword == "read" || keyword == "verify" ||
-               keyword == "version";
-    });
-}
-
-// An SVF file cannot read anything from the device.
-bool WritableAsSvf(const FlashType& type, std::size_t sequenceIndex) {
-    OperationParameters parameters;
-    parameters.flashType = type;
-    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
-    return !CFlashProgrammerHciInterface::SequenceReadsBack(parameters);
-}
-
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
     for (const FlashType& type : config.FlashTypes()) {
         std::fprintf(out, "\n%s\n", type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
             std::fprintf(out, "    %s%s%s\n", type.sequences[i].name.c_str(),
-                         WritableAsScript(type, i) ? "" : "  (not in script mode)",
-                         WritableAsSvf(type, i) ? "" : "  (not in SVF mode)");
+                         SequencePlan(type, i).RunsOn(PortType::Script) ? ""
+                                                                        : "  (not in script mode)",
+                         SequencePlan(type, i).RunsOn(PortType::Svf) ? "" : "  (not in SVF mode)");
     }
 }
 
@@ -335,8 +317,13 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.parameters.sequenceIndex =
         static_cast<std::uint8_t>(chosenSequence - sequences.begin());
     options.parameters.hexFileName = parser.value(hex).toStdString();
-    if (options.parameters.hexFileName.empty() &&
-        CFlashProgrammerHciInterface::SequenceNeedsFile(options.parameters))
+    SequencePlan plan(options.parameters);
+    if (plan.HasStrayVersionStep())
+        return UsageError(parser, err,
+                          "\"" + sequenceName +
+                              "\" has a version step that is not its first item's own, which "
+                              "no port can run");
+    if (options.parameters.hexFileName.empty() && plan.UsesHexFile())
         return UsageError(parser, err,
                           "\"" + sequenceName + "\" needs a HEX file: name it with --hex");
     bool scriptMode = PortTypeOf(options.parameters.portSelection) ==
@@ -354,7 +341,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         if (!number || options.parameters.svfFrequency < 1 || options.parameters.svfFrequency > 1e9)
             return UsageError(parser, err, "--svf-frequency takes a frequency in Hz, 1 to 1e9");
     }
-    if (svfMode && CFlashProgrammerHciInterface::SequenceReadsBack(options.parameters))
+    if (svfMode && plan.ReadsDevice())
         return UsageError(parser, err,
                           "\"" + sequenceName +
                               "\" reads from the device, which an SVF file "
