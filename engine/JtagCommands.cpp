@@ -56,10 +56,7 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
             jtag->Stop();
         return false;
     }
-    if (jtag == &svfPort)
-        arm.AttachSvf(svfPort);
-    else
-        arm.Attach(*jtag);
+    arm.Attach(*jtag);
     jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)
@@ -80,13 +77,8 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
 // The last initialisation write reads back in the upper half of its word; in an SVF file the
 // player checks it.
 bool CFlashProgrammerHciInterface::ReadBackMatches() {
-    std::array<std::uint32_t, 2> words{};
-    if (jtag == &svfPort) {
-        const std::uint32_t expected = kReadBackValue << 16, mask = 0xFFFF0000;
-        return arm.ExpectWords(kReadBackAddress, &expected, &mask, 1) == 1;
-    }
-    return arm.ReadWords(kReadBackAddress, words.data(), 2) == 1 &&
-           words[0] >> 16 == kReadBackValue;
+    const std::uint32_t expected = kReadBackValue << 16, mask = 0xFFFF0000;
+    return arm.CheckWords(kReadBackAddress, &expected, &mask, 1) == 1;
 }
 
 bool CFlashProgrammerHciInterface::JtagAccessHeld() {

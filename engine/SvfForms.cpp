@@ -27,8 +27,8 @@ bool CFlashProgrammerHciInterface::ExpectJtagBytes(std::uint32_t address, const 
         expected[offset / 4] |= std::uint32_t{bytes[i]} << 8 * (offset % 4);
         masks[offset / 4] |= 0xFFu << 8 * (offset % 4);
     }
-    return JtagAccessSucceeded(arm.ExpectWords(first, expected.data(), masks.data(),
-                                               static_cast<int>(expected.size())) == 1,
+    return JtagAccessSucceeded(arm.CheckWords(first, expected.data(), masks.data(),
+                                              static_cast<int>(expected.size())) == 1,
                                address);
 }
 
