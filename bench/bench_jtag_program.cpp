@@ -8,11 +8,11 @@
 // flushes and the TCK edges of each, and the time they imply on a high-speed USB adapter
 // (0.125 ms a flush, 6 MHz TCK) and a full-speed one (1 ms, 1 MHz), beside OpenOCD's own
 // dump_image of the 64 KB counted the same way.
+#include "BitbangJtagDriver.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "CTalvixPort.h"
 #include "CommandOutput.h"
-#include "OpenOcdPortDriver.h"
+#include "OpenOcdJtagDriver.h"
 #include "OpenOcdRun.h"
 #include "OpenOcdTclServer.h"
 #include "QuietDialog.h"
@@ -77,7 +77,7 @@ void PrintCost(const char* step, const AdapterCost& cost) {
 bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
                            OperationParameters parameters, const std::string& readFile,
                            AdapterCost costs[3]) {
-    CTalvixPort access(std::make_unique<OpenOcdPortDriver>(server.Address()));
+    OpenOcdJtagDriver access(server.Address());
     CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
     if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
         return false;
@@ -131,7 +131,7 @@ int main() {
     }
     QuietDialog dialog;
     CFlashProgrammerGuiInterface::Instance().SetDialog(&dialog);
-    CTalvixPort access(std::make_unique<RemoteBitbangPortDriver>(target.Address()));
+    BitbangJtagDriver access(std::make_unique<RemoteBitbangPortDriver>(target.Address()));
     double program = 0, verify = 0;
     bool ok = true;
     {

@@ -2,7 +2,6 @@
 
 #include "CARM7TDMI.h"
 #include "CFlashProgrammerHexFile.h"
-#include "CJTAGPort.h"
 #include "CSerialPort.h"
 #include "HciCommandPacket.h"
 #include "HciEventReader.h"
@@ -20,12 +19,13 @@
 #include <vector>
 
 class BtsnoopLog;
-class CTalvixPort;
+class JtagDriver;
 
 // The serial port's error boxes, shown through the front end like every other message box.
 SerialMessageBox* EngineSerialMessageBox();
-// The parallel-port access of an engine given none: it has no driver, so every JTAG open fails.
-CTalvixPort& NoParallelPortAccess();
+// The JTAG driver of an engine given none: a cable without port access, so every JTAG open
+// fails.
+JtagDriver& NoJtagDriver();
 
 // The engine object: runs one operation, start to end, on the worker thread. It lives for
 // that one operation; every end path has closed its port.
@@ -36,17 +36,18 @@ class CFlashProgrammerHciInterface {
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
-    // records every HCI packet of the operation. talvixPort is the process's parallel-port
-    // access; without it every JTAG port fails to open.
+    // records every HCI packet of the operation. jtagDriver is the process's JTAG driver;
+    // without it every JTAG port fails to open.
     explicit CFlashProgrammerHciInterface(std::function<std::string()> installDir,
                                           BtsnoopLog* packetLog = nullptr,
-                                          CTalvixPort* talvixPort = nullptr);
+                                          JtagDriver* jtagDriver = nullptr);
     virtual ~CFlashProgrammerHciInterface() = default;
 
     void Run();
     bool OpenPort(PortSelection portSelection, const std::string& serialDevice);
     bool OpenSerial(const std::string& device);
-    bool OpenJtag(int index);
+    // The driver's scan port for the chosen cable, or file when given (SVF mode).
+    bool OpenJtag(int index, JtagScanPort* file = nullptr);
     void ClosePort();
 
     // HCI transport on the serial port.
@@ -98,11 +99,9 @@ class CFlashProgrammerHciInterface {
 
     CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
-    CJTAGPort jtagPort;
     SvfFilePort svfPort;
-    // The cable on the parallel port, or the driver's own scan port when it has one; the SVF
-    // file in SVF mode.
-    JtagScanPort* jtag;
+    // The JTAG driver's scan port, or the SVF file in SVF mode; set when the port opens.
+    JtagScanPort* jtag = nullptr;
     CARM7TDMI arm;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;
@@ -181,6 +180,7 @@ class CFlashProgrammerHciInterface {
     bool JtagAccessSucceeded(bool succeeded, std::uint32_t address);
     bool eraseFailed_ = false;
 
+    JtagDriver& jtagDriver_;
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;
     std::size_t imageSize_ = 0;

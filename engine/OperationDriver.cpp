@@ -2,7 +2,6 @@
 // items, the script save, and every end path.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "CTalvixPort.h"
 #include "FailureText.h"
 #include "SafeFileWriter.h"
 #include "SequencePlan.h"
@@ -30,10 +29,9 @@ std::string SerialOpenFailure(const std::string& device, int error) {
 
 CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir,
                                                            BtsnoopLog* packetLog,
-                                                           CTalvixPort* talvixPort)
-    : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
-      jtag(talvixPort && talvixPort->ScanLevelPort() ? talvixPort->ScanLevelPort() : &jtagPort),
-      installDir_(std::move(installDir)), packetLog_(packetLog) {}
+                                                           JtagDriver* jtagDriver)
+    : jtagDriver_(jtagDriver ? *jtagDriver : NoJtagDriver()), installDir_(std::move(installDir)),
+      packetLog_(packetLog) {}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");
@@ -160,8 +158,7 @@ bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
         portType = PortType::Script;
         return true;
     case PortType::Svf:
-        jtag = &svfPort;
-        if (!OpenJtag(0))
+        if (!OpenJtag(0, &svfPort))
             return false;
         portType = PortType::Svf;
         return true;

@@ -14,7 +14,6 @@
 #include "SerialPortList.h"
 
 #include "CJTAGPort.h"
-#include "CTalvixPort.h"
 #include "JtagCables.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
@@ -166,31 +165,32 @@ void ListPorts(std::FILE* out, std::FILE* err) {
 // Keeps the hint for a JTAG line that says the cable or its port could not be had.
 class HintingConsoleDialog : public ConsoleDialog {
   public:
-    HintingConsoleDialog(Options options, std::string jtagDriver, const CTalvixPort& talvixPort,
+    HintingConsoleDialog(Options options, std::string driverChoice, const JtagDriver* driver,
                          std::FILE* out, std::FILE* err, std::FILE* in)
-        : ConsoleDialog(std::move(options), out, err, in), jtagDriver_(std::move(jtagDriver)),
-          talvixPort_(talvixPort) {}
+        : ConsoleDialog(std::move(options), out, err, in), driverChoice_(std::move(driverChoice)),
+          driver_(driver) {}
 
     void AddMessage(const std::string& text) override {
         ConsoleDialog::AddMessage(text);
-        if (std::optional<std::string> found = JtagHint(text, jtagDriver_, talvixPort_.PortBusy()))
+        if (std::optional<std::string> found =
+                JtagHint(text, driverChoice_, driver_ && driver_->PortBusy()))
             hint = *found;
     }
 
     std::optional<std::string> hint;
 
   private:
-    std::string jtagDriver_;
-    const CTalvixPort& talvixPort_;
+    std::string driverChoice_;
+    const JtagDriver* driver_;
 };
 
-int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talvixPort) {
+int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, JtagDriver* jtagDriver) {
     auto& bridge = CFlashProgrammerGuiInterface::Instance();
     bridge.SetDialog(&dialog);
     AutoResetEvent go;
     CFlashProgrammerCoreThread worker(go, InstallFolder);
     worker.SetPacketLog(packetLog);
-    worker.SetTalvixPort(&talvixPort);
+    worker.SetJtagDriver(jtagDriver);
     std::promise<void> done;
     worker.OnOperationDone([&done] { done.set_value(); });
     worker.Start();
@@ -364,7 +364,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
 
     std::string driverChoice = ChosenJtagDriver(parser.value(jtagDriver).toStdString());
     std::string driverError;
-    CTalvixPort talvixPort(MakeJtagDriver(driverChoice, driverError));
+    std::unique_ptr<JtagDriver> driver = MakeJtagDriver(driverChoice, driverError);
     if (PortTypeOf(options.parameters.portSelection) ==
             static_cast<std::uint16_t>(PortType::Jtag) &&
         !driverError.empty())
@@ -384,8 +384,8 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
-    HintingConsoleDialog dialog(std::move(options), driverChoice, talvixPort, out, err, in);
-    int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
+    HintingConsoleDialog dialog(std::move(options), driverChoice, driver.get(), out, err, in);
+    int status = RunOperation(dialog, logging ? &packetLog : nullptr, driver.get());
     // A wait that the signal ended is no fault of the cable or its server.
     if (dialog.hint && InterruptSignals::Received() == 0) {
         std::fflush(out); // after the progress lines, where they share a terminal
