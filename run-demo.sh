@@ -7,7 +7,7 @@ cd "$top"
 
 tools/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cli=build/transform/trellon-cli
-script=resources/samples/init.bts
+script=transform/samples/init.bts
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

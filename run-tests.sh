@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds a normal and a sanitizer build, and runs every test of both, and
-# the tests of the code with threads under ThreadSanitizer.
+# Installs what is needed, builds a normal and a sanitizer build, and runs every test of both,
+# and the tests of the code with threads under ThreadSanitizer; then builds the Debian packages
+# (without their build-time tests: the normal build ran them) and runs the autopkgtests against
+# the installed packages.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -29,4 +31,11 @@ done
 echo "=== thread tests in build-tsan ==="
 TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j 2 -L threads || status=1
+
+echo "=== the Debian packages ==="
+if DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/package.sh build-deb; then
+    tools/package-test.sh build-deb || status=1
+else
+    status=1
+fi
 exit $status

@@ -22,11 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {

@@ -28,7 +28,9 @@ bool WindowCanOpen(int argc, char** argv) {
 std::optional<int> HandleDialogProgramStart(int argc, char** argv, const DialogProgramInfo& info,
                                             std::FILE* out, std::FILE* err) {
     if (HasArgument(argc, argv, "--help") || HasArgument(argc, argv, "-h")) {
-        std::fprintf(out, "Usage: %s [--help | --version]\n\n%s\n", info.command, info.description);
+        std::fprintf(out, "Usage: %s [--help | --version]%s%s\n\n%s\n", info.command,
+                     info.operands ? " " : "", info.operands ? info.operands : "",
+                     info.description);
         if (info.terminalCommand)
             std::fprintf(out, "\n%s does the same from a terminal; see %s --help.\n",
                          info.terminalCommand, info.terminalCommand);

@@ -5,10 +5,11 @@
 
 // What a dialog program says about itself before any window exists.
 struct DialogProgramInfo {
-    const char* command;         // corvane
-    const char* versionText;     // Corvane Version 1.7.0.1
-    const char* description;     // what the window is for, one or more lines
-    const char* terminalCommand; // the program that does the same from a terminal, or null
+    const char* command;            // corvane
+    const char* versionText;        // Corvane Version 1.7.0.1
+    const char* description;        // what the window is for, one or more lines
+    const char* terminalCommand;    // the program that does the same from a terminal, or null
+    const char* operands = nullptr; // what may follow in the usage line ([SCRIPT.bts]), or null
 };
 
 // Whether a window can open: a display is set, or a platform is chosen by QT_QPA_PLATFORM or

@@ -53,6 +53,8 @@ class CFlashProgrammerHexFile {
     // Reads the rest of the file into HexImageBuffer (at most its capacity), each CR LF
     // becoming LF. byteCount is the number of bytes placed there. False on a read error.
     bool LoadImage(std::size_t& byteCount);
+    // The last LoadImage filled HexImageBuffer with text still to come.
+    bool ImageCutShort() const { return imageCutShort_; }
     // Hands out the next run of contiguous bytes (0 to 200) of the loaded image. Start with
     // firstCall set, done clear and readPosition 0; then pass back what the call left. False
     // on a format error, including a wrong checksum and reaching the end of the loaded text
@@ -86,4 +88,5 @@ class CFlashProgrammerHexFile {
     char lineBuffer_[kMaxLineLength + 1] = {};
     std::uint32_t lastUpperAddressWritten_ = 0;
     int lastError_ = 0;
+    bool imageCutShort_ = false;
 };

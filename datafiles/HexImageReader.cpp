@@ -108,6 +108,13 @@ bool CFlashProgrammerHexFile::LoadImage(std::size_t& byteCount) {
     if (!ok)
         lastError_ = errno;
     HexImageBuffer.loadedLength = byteCount;
+    imageCutShort_ = false;
+    if (ok && byteCount == HexImageText::kCapacity) {
+        int next = std::getc(file_);
+        imageCutShort_ = next != EOF;
+        if (imageCutShort_)
+            std::ungetc(next, file_);
+    }
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,7 +33,6 @@ JtagDriver& NoJtagDriver();
 class CFlashProgrammerHciInterface {
   public:
     static constexpr std::uint8_t kCommandComplete = kHciCommandComplete;
-    static constexpr std::uint8_t kHardwareError = kHciHardwareError;
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
@@ -53,9 +53,10 @@ class CFlashProgrammerHciInterface {
     // HCI transport on the serial port.
     bool SendPacket(const std::uint8_t* packet, std::uint16_t length);
     bool SendPacket(const HciCommandPacket& packet);
-    bool ReceiveBytes(std::uint8_t* buffer, std::size_t count);
-    // The event code (Command Complete or Hardware Error), or 0 when no acceptable event came.
-    std::uint8_t ReceiveEvent(std::uint8_t& parameterLength, std::uint8_t* parameters);
+    // The answer to the command of opcode: its event code (Command Complete, or a Command
+    // Status that reports a failure), or 0 when none came within the read's second.
+    std::uint8_t ReceiveEvent(std::uint16_t opcode, std::uint8_t& parameterLength,
+                              std::uint8_t* parameters);
     bool PurgeInput();
     bool ResetDevice();
     bool ReadLocalVersion(std::uint16_t& type, std::uint16_t& major, std::uint16_t& minor);
@@ -118,12 +119,15 @@ class CFlashProgrammerHciInterface {
         std::function<bool(std::uint8_t* block, std::uint16_t length, std::uint32_t address)>;
     using BlockProgress = std::function<void(std::size_t position)>;
 
-    bool AnsweredWell(std::uint8_t& parameterLength, std::uint8_t* parameters);
+    bool AnsweredWell(std::uint16_t opcode, std::uint8_t& parameterLength,
+                      std::uint8_t* parameters);
+    static std::chrono::steady_clock::time_point ReadDeadline();
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
     bool EraseDone();
     // True when the user asked to stop; the step then fails with "Operation interrupted".
     bool Interrupted();
+    bool EndedByStop();
     // "Operation failed", the port closed, Go enabled again; the progress bar reset where the
     // failure came after the device was at work.
     void EndFailed(bool resetProgress = false);
@@ -140,8 +144,14 @@ class CFlashProgrammerHciInterface {
     bool CheckImageBlocks(const std::string& fileName, const char* openErrorText,
                           const char* closeErrorText);
     bool CheckImageRecords(const std::string& fileName);
-    bool ImageExistsForVerify(const std::string& fileName);
-    HexRecordResult CountRecords(const std::string& fileName, int& recordCount);
+    static std::size_t LongestImageFile();
+    static std::string ImageTooLarge(const std::string& fileName);
+    bool ReadUserImage(const std::string& fileName, const std::function<void()>& openFailure,
+                       const char* readErrorText);
+    bool OpenUserImage(const std::string& fileName, const std::function<void()>& openFailure,
+                       const char* readErrorText);
+    bool ReadImageForVerify(const std::string& fileName);
+    HexRecordResult CountRecords(int& recordCount);
     bool WriteUserImage(const std::string& lineFormat, const BlockSender& send);
     bool OpenBootFile(const std::string& fileName);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
@@ -183,6 +193,11 @@ class CFlashProgrammerHciInterface {
     JtagDriver& jtagDriver_;
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;
+    HciEventReader events_;
     std::size_t imageSize_ = 0;
+    // The user's image file as read once at the start of the operation.
+    std::optional<std::string> userImage_;
+    int hexFileError_ = 0;
+    bool imageCutShort_ = false;
     std::vector<std::string> runningItems_;
 };

@@ -18,9 +18,10 @@ CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
 }
 
-// Fails with the command's line when the answer is not a Command Complete with status 0.
+// Fails with the command's line when the answer is not a Command Complete with status 0. A
+// command cut short by a stop request leaves the stop to be reported instead.
 bool Reported(bool answeredWell, const char* failureLine) {
-    if (!answeredWell)
+    if (!answeredWell && !Bridge().StopRequested())
         Bridge().AddMessage(failureLine);
     return answeredWell;
 }
@@ -35,9 +36,8 @@ bool CFlashProgrammerHciInterface::WriteHardwareRegister(std::uint32_t address,
     case PortType::Serial: {
         HciCommandPacket packet(HciOpcode::WriteHardwareRegister);
         packet.Word32(address).Byte(static_cast<std::uint8_t>(value)).Byte(value >> 8);
-        if (SendAndCheck(packet))
+        if (Reported(SendAndCheck(packet), "ERROR in response to HCI_VS_Write_Hardware_Register"))
             return true;
-        Bridge().AddMessage("ERROR in response to HCI_VS_Write_Hardware_Register");
         ClosePort();
         return false;
     }
@@ -62,13 +62,17 @@ bool CFlashProgrammerHciInterface::ReadMemoryBlock(std::uint8_t* destination, st
         std::uint8_t length = 0;
         std::array<std::uint8_t, 255> answer{};
         if (!SendPacket(HciCommandPacket(HciOpcode::ReadMemoryBlock).Word32(address).Byte(count)) ||
-            !AnsweredWell(length, answer.data()))
+            !AnsweredWell(HciOpcode::ReadMemoryBlock, length, answer.data()))
             return false;
+        // Fewer bytes (or none) than asked fail the read: the destination's old bytes must
+        // never pass for the device's.
         int received = length - 4;
-        if (received != count)
+        if (received != count) {
             Bridge().AddMessage(FormatText("Error: Memory Length Requested(= %d) != Received(=%d)",
                                            count, received));
-        std::copy_n(answer.begin() + 4, std::min<int>(received, count), destination);
+            return false;
+        }
+        std::copy_n(answer.begin() + 4, count, destination);
         return true;
     }
     case PortType::Jtag:
@@ -159,5 +163,6 @@ bool CFlashProgrammerHciInterface::JumpToLoader() {
     }
     SendPacket(GotoPacket(kLoaderEntry));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    events_.ControllerStarted();
     return true;
 }

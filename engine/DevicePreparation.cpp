@@ -23,6 +23,16 @@ void Inform(const char* text) {
 
 } // namespace
 
+// A step cut short by a stop request ends the operation with the stop, not with the step's own
+// failure box or line.
+bool CFlashProgrammerHciInterface::EndedByStop() {
+    if (!Interrupted())
+        return false;
+    Bridge().AddMessage(lastErrorText);
+    EndFailed();
+    return true;
+}
+
 // DTR high selects the ROM boot source, low the flash.
 void CFlashProgrammerHciInterface::SetMuxCs(bool rom) {
     serialPort.SetDtr(rom);
@@ -59,6 +69,8 @@ void CFlashProgrammerHciInterface::QuerySerialVersion(const OperationParameters&
     }
     PurgeInput();
     if (!ResetDevice()) {
+        if (EndedByStop())
+            return;
         Bridge().ShowMessageBox("No response to RESET. Please verify COM port and power to board. ",
                                 "", MessageKind::Error);
         EndFailed();
@@ -66,6 +78,8 @@ void CFlashProgrammerHciInterface::QuerySerialVersion(const OperationParameters&
     }
     std::uint16_t type = 0, major = 0, minor = 0;
     if (!ReadLocalVersion(type, major, minor)) {
+        if (EndedByStop())
+            return;
         Bridge().ShowMessageBox("Error while trying to Read Version.", "", MessageKind::Error);
         EndFailed();
         return;
@@ -108,6 +122,8 @@ bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters
     }
     PurgeInput();
     if (!ResetDevice()) {
+        if (EndedByStop())
+            return false;
         Bridge().ShowMessageBox("No response to RESET. Please verify COM port and power to board.",
                                 "", MessageKind::Error);
         EndFailed();
@@ -115,6 +131,8 @@ bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters
     }
     std::uint16_t major = 0, minor = 0;
     if (!ReadLocalVersion(deviceType, major, minor)) {
+        if (EndedByStop())
+            return false;
         Bridge().AddMessage("ERROR in Executing Patch");
         EndFailed();
         return false;
@@ -127,10 +145,14 @@ bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters
     }
     Bridge().AddMessage(FormatText(family->versionLine, major, minor));
     if (*family->bootLoader != '\0' && !UploadBootLoader(family->bootLoader)) {
+        if (EndedByStop())
+            return false;
         EndFailed();
         return false;
     }
     if (!StartLoader(deviceType, major, minor)) {
+        if (EndedByStop())
+            return false;
         Bridge().AddMessage("ERROR in Executing Patch");
         EndFailed(true);
         return false;

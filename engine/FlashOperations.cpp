@@ -4,6 +4,8 @@
 #include "CFlashProgrammerHciInterface.h"
 #include "FailureText.h"
 #include "HciCommandPacket.h"
+#include "HexImageBuffer.h"
+#include "ImageFileText.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
 #include "SwapBytePairs.h"
@@ -105,16 +107,71 @@ bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName)
     return true;
 }
 
+// Text beyond what the image buffer takes cannot be part of a usable image, also with every
+// line end a CR LF.
+std::size_t CFlashProgrammerHciInterface::LongestImageFile() {
+    return 2 * HexImageText::kCapacity + 1;
+}
+
+// The image is read once, before anything changes the device: every later step works from
+// this copy, so a pipe read empty or a file rewritten meanwhile cannot change what is written
+// and verified. openFailure shows the failing step's own lines when the file cannot be opened.
+bool CFlashProgrammerHciInterface::ReadUserImage(const std::string& fileName,
+                                                 const std::function<void()>& openFailure,
+                                                 const char* readErrorText) {
+    userImage_.reset();
+    ImageFileText image =
+        ReadImageFileText(fileName, LongestImageFile(), [] { return Bridge().StopRequested(); });
+    switch (image.result) {
+    case ImageFileText::Result::Read:
+        userImage_ = std::move(image.text);
+        return true;
+    case ImageFileText::Result::OpenFailed:
+        hexFileError_ = image.error;
+        openFailure();
+        return false;
+    case ImageFileText::Result::ReadFailed:
+        Bridge().AddMessage("ERROR : Failed reading file ");
+        Bridge().AddDetail(FileFailure("read", fileName, image.error));
+        return false;
+    case ImageFileText::Result::TooLarge:
+        Bridge().AddMessage(readErrorText);
+        Bridge().AddDetail("cannot use " + fileName + ": the file is larger than " +
+                           std::to_string(LongestImageFile()) + " bytes, more than any image");
+        return false;
+    case ImageFileText::Result::Stopped:
+        Interrupted();
+        Bridge().AddMessage(lastErrorText);
+        return false;
+    }
+    return false;
+}
+
+std::string CFlashProgrammerHciInterface::ImageTooLarge(const std::string& fileName) {
+    return "cannot use " + fileName + ": the image is larger than the image buffer of " +
+           "10,000,000 bytes";
+}
+
+// From the copy read at the start; a step run on its own reads the file first.
+bool CFlashProgrammerHciInterface::OpenUserImage(const std::string& fileName,
+                                                 const std::function<void()>& openFailure,
+                                                 const char* readErrorText) {
+    if (!userImage_ && !ReadUserImage(fileName, openFailure, readErrorText))
+        return false;
+    return hexFile.OpenText(*userImage_);
+}
+
 bool CFlashProgrammerHciInterface::LoadUserImage(const std::string& fileName,
                                                  const char* openErrorText,
                                                  const char* closeErrorText, bool announce) {
-    if (!hexFile.Open(fileName, "r")) {
+    auto openFailure = [&] {
         Bridge().AddMessage(openErrorText);
         Bridge().ShowMessageBox(
             "ERROR - HEX file does not exist.\n Please select an existing file.", "",
-            MessageKind::Error, FileFailure("read", fileName, hexFile.LastError()));
+            MessageKind::Error, FileFailure("read", fileName, hexFileError_));
+    };
+    if (!OpenUserImage(fileName, openFailure, "ERROR : Fail Reading Boot Buffer "))
         return false;
-    }
     if (announce)
         Bridge().AddMessage("Reading file to local buffer");
     if (!hexFile.LoadImage(imageSize_)) {
@@ -122,6 +179,7 @@ bool CFlashProgrammerHciInterface::LoadUserImage(const std::string& fileName,
         Bridge().AddDetail(FileFailure("read", fileName, hexFile.LastError()));
         return false;
     }
+    imageCutShort_ = hexFile.ImageCutShort();
     if (!hexFile.Close()) {
         Bridge().AddMessage(closeErrorText);
         Bridge().AddDetail(FileFailure("read", fileName, hexFile.LastError()));
@@ -154,12 +212,23 @@ bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
     if (!LoadUserImage(fileName, openErrorText, closeErrorText, false))
         return false;
     auto accept = [](std::uint8_t*, std::uint16_t, std::uint32_t) { return true; };
-    return WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", accept, [](std::size_t) {});
+    if (WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", accept, [](std::size_t) {}))
+        return true;
+    if (imageCutShort_)
+        Bridge().AddDetail(ImageTooLarge(fileName));
+    return false;
 }
 
+// A verify that no program or load step comes before reads its image once, here.
 bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters,
                                                   const SequencePlan& plan) {
-    switch (plan.ImageToCheck()) {
+    userImage_.reset();
+    SequencePlan::ImageCheck check = plan.ImageToCheck();
+    bool writesImage =
+        check == SequencePlan::ImageCheck::Program || check == SequencePlan::ImageCheck::Load;
+    if (!writesImage && plan.Uses("verify") && !ReadImageForVerify(parameters.hexFileName))
+        return false;
+    switch (check) {
     case SequencePlan::ImageCheck::Program:
         return CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
                                 "ERROR : Can not close file ");
@@ -203,7 +272,7 @@ bool CFlashProgrammerHciInterface::EraseDone() {
         return JtagEraseDone();
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
-    return AnsweredWell(length, parameters.data());
+    return AnsweredWell(HciOpcode::WaitFlashBusy, length, parameters.data());
 }
 
 // On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
@@ -248,6 +317,8 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
         }
         percentage.Update(static_cast<int>(poll * 100 / polls));
     }
+    if (Interrupted())
+        return false;
     Bridge().AddMessage(jtag ? "Timeout while waiting for response"
                              : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
     Bridge().AddMessage("Error while erasing...");

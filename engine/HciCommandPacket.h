@@ -16,6 +16,7 @@ class HciCommandPacket {
 
     const std::uint8_t* Data() const { return bytes_.data(); }
     std::uint16_t Size() const { return static_cast<std::uint16_t>(bytes_.size()); }
+    std::uint16_t Opcode() const { return static_cast<std::uint16_t>(bytes_[1] | bytes_[2] << 8); }
 
   private:
     std::vector<std::uint8_t> bytes_;

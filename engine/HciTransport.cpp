@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace {
 
 constexpr int kResetAttempts = 3;
+// Every read of the line ends within a second.
+constexpr auto kReadTime = std::chrono::seconds(1);
 
 CFlashProgrammerGuiInterface& Bridge() {
     return CFlashProgrammerGuiInterface::Instance();
@@ -19,8 +22,17 @@ CFlashProgrammerGuiInterface& Bridge() {
 } // namespace
 
 bool CFlashProgrammerHciInterface::SendPacket(const std::uint8_t* packet, std::uint16_t length) {
+    // With one command in flight, what came in before a command goes out is not its answer.
+    events_.DropStale();
+    // A reset is how a host gets back in step with a controller, whatever credit it gave.
+    bool reset = length >= 3 && (packet[1] | packet[2] << 8) == HciOpcode::Reset;
+    if (!reset && !events_.AwaitCredit(ReadDeadline()))
+        return serialPort.Stopped() ? !Interrupted() : false;
     std::size_t sent = 0;
-    if (!serialPort.Write(packet, length, sent)) {
+    bool written = serialPort.Write(packet, length, sent);
+    if (written && serialPort.Stopped())
+        return !Interrupted();
+    if (!written) {
         Bridge().AddMessage("ERROR while Writing Message to Serial Port ");
         return false;
     }
@@ -28,6 +40,7 @@ bool CFlashProgrammerHciInterface::SendPacket(const std::uint8_t* packet, std::u
         Bridge().AddMessage("ERROR while Writing Message to Serial Port(Write Partial Message)");
         return false;
     }
+    events_.CommandSent();
     if (packetLog_)
         packetLog_->Record(BtsnoopLog::Direction::Sent, packet, length);
     return true;
@@ -37,61 +50,58 @@ bool CFlashProgrammerHciInterface::SendPacket(const HciCommandPacket& packet) {
     return SendPacket(packet.Data(), packet.Size());
 }
 
-bool CFlashProgrammerHciInterface::ReceiveBytes(std::uint8_t* buffer, std::size_t count) {
-    std::size_t received = 0;
-    bool ok = serialPort.Read(buffer, count, received);
-    if (ok && received == count)
-        return true;
-    if (ok && received == 0)
-        return false;
-    Bridge().AddMessage("Error while Reading Message from Serial Port");
-    return false;
+std::chrono::steady_clock::time_point CFlashProgrammerHciInterface::ReadDeadline() {
+    return std::chrono::steady_clock::now() + kReadTime;
 }
 
-std::uint8_t CFlashProgrammerHciInterface::ReceiveEvent(std::uint8_t& parameterLength,
+// The answer to opcode, passing over what else the controller says within the read's second.
+// A read cut short by a stop request fails silently: the stop is reported, not the line.
+std::uint8_t CFlashProgrammerHciInterface::ReceiveEvent(std::uint16_t opcode,
+                                                        std::uint8_t& parameterLength,
                                                         std::uint8_t* parameters) {
     HciEventBytes event{};
-    std::uint8_t code = ReadHciEvent(
-        [this](std::uint8_t* buffer, std::size_t count) { return ReceiveBytes(buffer, count); },
-        event);
-    parameterLength = event[2];
-    if (code == 0)
-        return 0;
-    std::copy_n(event.begin() + 3, parameterLength, parameters);
-    if (packetLog_)
-        packetLog_->Record(BtsnoopLog::Direction::Received, event.data(), 3u + parameterLength);
-    return code;
+    HciEventReader::Outcome outcome = events_.AwaitAnswer(opcode, ReadDeadline(), event);
+    parameterLength = 0;
+    if (outcome == HciEventReader::Outcome::Answer) {
+        parameterLength = event[2];
+        std::copy_n(event.begin() + 3, parameterLength, parameters);
+        return event[1];
+    }
+    if (serialPort.Stopped())
+        Interrupted();
+    else if (outcome != HciEventReader::Outcome::NoAnswer)
+        Bridge().AddMessage("Error while Reading Message from Serial Port");
+    return 0;
 }
 
-// A Command Complete whose status (parameter byte 3) is 0.
-bool CFlashProgrammerHciInterface::AnsweredWell(std::uint8_t& parameterLength,
+// A Command Complete of the given opcode whose status (parameter byte 3) is 0.
+bool CFlashProgrammerHciInterface::AnsweredWell(std::uint16_t opcode, std::uint8_t& parameterLength,
                                                 std::uint8_t* parameters) {
-    return ReceiveEvent(parameterLength, parameters) == kCommandComplete && parameterLength >= 4 &&
-           parameters[3] == 0;
+    return ReceiveEvent(opcode, parameterLength, parameters) == kCommandComplete &&
+           parameterLength >= 4 && parameters[3] == 0;
 }
 
 bool CFlashProgrammerHciInterface::SendAndCheck(const HciCommandPacket& packet) {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
-    return SendPacket(packet) && AnsweredWell(length, parameters.data());
+    return SendPacket(packet) && AnsweredWell(packet.Opcode(), length, parameters.data());
 }
 
-// Reading until the line stays quiet costs about a second on a silent line.
+// Empties what the line holds; a line that keeps talking is left to the readers after a second
+// of it, and a stop request ends the purge at once.
 bool CFlashProgrammerHciInterface::PurgeInput() {
     serialPort.Purge();
-    std::array<std::uint8_t, 100> scratch{};
-    std::size_t received = 0;
-    while (serialPort.Read(scratch.data(), scratch.size(), received) && received != 0) {
-    }
+    events_.Purge(ReadDeadline());
     return true;
 }
 
+// Any status counts as an answer, but only a Command Complete of HCI_Reset.
 bool CFlashProgrammerHciInterface::ResetDevice() {
     std::array<std::uint8_t, 255> parameters{};
-    for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kResetAttempts && !serialPort.Stopped(); ++attempt) {
         std::uint8_t length = 0;
         if (SendPacket(HciCommandPacket(HciOpcode::Reset)) &&
-            ReceiveEvent(length, parameters.data()) == kCommandComplete)
+            ReceiveEvent(HciOpcode::Reset, length, parameters.data()) == kCommandComplete)
             return true;
     }
     return false;
@@ -102,7 +112,7 @@ bool CFlashProgrammerHciInterface::ReadLocalVersion(std::uint16_t& type, std::ui
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
     if (!SendPacket(HciCommandPacket(HciOpcode::ReadLocalVersion)) ||
-        !AnsweredWell(length, parameters.data()) || length < 12)
+        !AnsweredWell(HciOpcode::ReadLocalVersion, length, parameters.data()) || length < 12)
         return false;
     std::uint16_t word = static_cast<std::uint16_t>(parameters[10] | parameters[11] << 8);
     minor = word & 0x007F;

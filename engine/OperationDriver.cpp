@@ -1,5 +1,6 @@
 // One operation from start to end: parameters, port, device preparation, the sequence's action
 // items, the script save, and every end path.
+#include "BtsnoopLog.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "FailureText.h"
@@ -31,7 +32,18 @@ CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::st
                                                            BtsnoopLog* packetLog,
                                                            JtagDriver* jtagDriver)
     : jtagDriver_(jtagDriver ? *jtagDriver : NoJtagDriver()), installDir_(std::move(installDir)),
-      packetLog_(packetLog) {}
+      packetLog_(packetLog),
+      events_(
+          [this](std::uint8_t* buffer, std::size_t count,
+                 std::chrono::steady_clock::time_point deadline, std::size_t& received) {
+              return serialPort.ReadUntil(buffer, count, deadline, received);
+          },
+          [this](const std::uint8_t* bytes, std::size_t count) {
+              if (packetLog_)
+                  packetLog_->Record(BtsnoopLog::Direction::Received, bytes, count);
+          }) {
+    serialPort.SetStopRequest([] { return Bridge().StopRequested(); });
+}
 
 void CFlashProgrammerHciInterface::EndFailed(bool resetProgress) {
     Bridge().AddMessage("Operation failed");

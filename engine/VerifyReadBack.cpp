@@ -43,7 +43,8 @@ bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
         return ExpectJtagBytes(start + DeviceOffset(), device.data(), count);
     }
     if (!ReadMemoryBlock(device.data(), start + DeviceOffset(), count)) {
-        Bridge().AddMessage("Cannot read from device");
+        if (!Interrupted())
+            Bridge().AddMessage("Cannot read from device");
         return false;
     }
     SwapBytePairs(count, device.data());
@@ -62,25 +63,22 @@ bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
     return true;
 }
 
-bool CFlashProgrammerHciInterface::ImageExistsForVerify(const std::string& fileName) {
-    if (!hexFile.Open(fileName, "r")) {
+bool CFlashProgrammerHciInterface::ReadImageForVerify(const std::string& fileName) {
+    auto openFailure = [&] {
         Bridge().ShowMessageBox(
             "ERROR - HEX file does not exist.\n Please select an existing file.", "",
-            MessageKind::Error, FileFailure("read", fileName, hexFile.LastError()));
+            MessageKind::Error, FileFailure("read", fileName, hexFileError_));
         Bridge().AddMessage("Verify operation failed");
-        return false;
-    }
-    hexFile.Close();
-    return true;
+    };
+    return userImage_ || ReadUserImage(fileName, openFailure, "Error while reading File");
 }
 
-HexRecordResult CFlashProgrammerHciInterface::CountRecords(const std::string& fileName,
-                                                           int& recordCount) {
+HexRecordResult CFlashProgrammerHciInterface::CountRecords(int& recordCount) {
     std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxRecordBytes> record{};
     std::uint8_t length = 0;
     std::uint32_t address = 0;
     recordCount = 0;
-    hexFile.Open(fileName, "rb");
+    hexFile.OpenText(*userImage_);
     HexRecordResult result;
     while ((result = hexFile.ReadRecord(record, length, address)) == HEX_RECORD_OK)
         ++recordCount;
@@ -90,23 +88,23 @@ HexRecordResult CFlashProgrammerHciInterface::CountRecords(const std::string& fi
 
 bool CFlashProgrammerHciInterface::CheckImageRecords(const std::string& fileName) {
     int recordCount = 0;
-    if (!ImageExistsForVerify(fileName))
+    if (!ReadImageForVerify(fileName))
         return false;
-    if (CountRecords(fileName, recordCount) == HEX_END_OF_FILE)
+    if (CountRecords(recordCount) == HEX_END_OF_FILE)
         return true;
     Bridge().AddMessage("Error while reading File");
     return false;
 }
 
 bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& parameters) {
-    if (!ImageExistsForVerify(parameters.hexFileName))
+    if (!ReadImageForVerify(parameters.hexFileName))
         return false;
     std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxRecordBytes> record{};
     std::uint8_t length = 0;
     std::uint32_t address = 0;
     int recordCount = 0;
-    CountRecords(parameters.hexFileName, recordCount);
-    hexFile.Open(parameters.hexFileName, "rb");
+    CountRecords(recordCount);
+    hexFile.OpenText(*userImage_);
 
     Bridge().AddMessage("Verifying...");
     Bridge().ReplaceLastMessage(VerifyLine(0));

@@ -3,6 +3,7 @@
 #include "SerialLineControl.h"
 #include "SerialMessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -131,6 +132,7 @@ bool CSerialPort::SetTimeouts() {
 
 bool CSerialPort::Read(void* buffer, std::size_t count, std::size_t& received) {
     received = 0;
+    stopped_ = false;
     if (fd_ < 0)
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readTotalMs);
@@ -138,7 +140,7 @@ bool CSerialPort::Read(void* buffer, std::size_t count, std::size_t& received) {
     while (received < count) {
         WaitResult wait = WaitUntil(POLLIN, deadline);
         if (wait != WaitResult::Ready)
-            return wait == WaitResult::TimedOut;
+            return wait != WaitResult::Failed;
         ssize_t n = read(fd_, bytes + received, count - received);
         if (n > 0)
             received += static_cast<std::size_t>(n);
@@ -148,8 +150,31 @@ bool CSerialPort::Read(void* buffer, std::size_t count, std::size_t& received) {
     return true;
 }
 
+// A tty without VMIN reads 0 bytes when nothing is there, so only a read that poll said was due
+// and that got nothing means the device is gone.
+bool CSerialPort::ReadUntil(void* buffer, std::size_t count, Clock::time_point deadline,
+                            std::size_t& received) {
+    received = 0;
+    stopped_ = false;
+    if (fd_ < 0)
+        return false;
+    for (;;) {
+        WaitResult wait = WaitUntil(POLLIN, deadline);
+        if (wait != WaitResult::Ready)
+            return wait != WaitResult::Failed;
+        ssize_t n = read(fd_, buffer, count);
+        if (n > 0) {
+            received = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+    }
+}
+
 bool CSerialPort::Write(const void* buffer, std::size_t count, std::size_t& sent) {
     sent = 0;
+    stopped_ = false;
     if (fd_ < 0)
         return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.writeTotalMs);
@@ -157,7 +182,7 @@ bool CSerialPort::Write(const void* buffer, std::size_t count, std::size_t& sent
     while (sent < count) {
         WaitResult wait = WaitUntil(POLLOUT, deadline);
         if (wait != WaitResult::Ready)
-            return wait == WaitResult::TimedOut;
+            return wait != WaitResult::Failed;
         ssize_t n = write(fd_, bytes + sent, count - sent);
         if (n > 0)
             sent += static_cast<std::size_t>(n);
@@ -195,16 +220,27 @@ bool CSerialPort::PortExists(const std::string& name) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-CSerialPort::WaitResult CSerialPort::WaitUntil(short events, Clock::time_point deadline) const {
+// With a stop request the wait goes in slices of at most 100 ms, asking before each one, so
+// that a line that keeps talking cannot hold a stop off either.
+CSerialPort::WaitResult CSerialPort::WaitUntil(short events, Clock::time_point deadline) {
+    constexpr int kStopSliceMs = 100;
     for (;;) {
+        if (stopRequested_ && stopRequested_()) {
+            stopped_ = true;
+            return WaitResult::Stopped;
+        }
+        int remaining = RemainingMs(deadline);
+        int slice = stopRequested_ ? std::min(remaining, kStopSliceMs) : remaining;
         pollfd entry{fd_, events, 0};
-        int ready = poll(&entry, 1, RemainingMs(deadline));
+        int ready = poll(&entry, 1, slice);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return WaitResult::Failed;
-        if (ready == 0)
+        if (ready == 0 && slice == remaining)
             return WaitResult::TimedOut;
+        if (ready == 0)
+            continue;
         if (entry.revents & events)
             return WaitResult::Ready;
         return WaitResult::Failed; // POLLHUP, POLLERR or POLLNVAL: the device is gone

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class SerialLineControl;
@@ -33,9 +34,18 @@ class CSerialPort {
     // One second in total for every read and every write. When the new settings cannot be
     // written an error box is shown and the port is closed.
     bool SetTimeouts();
+    // Asked during every wait, at least ten times a second: once it answers true, a read or
+    // write ends at once as if its time had run out, and Stopped() tells why.
+    void SetStopRequest(std::function<bool()> stopRequested) {
+        stopRequested_ = std::move(stopRequested);
+    }
     // Reads until count bytes arrived or the time-out passed; a time-out is success with fewer
     // bytes. A device that is gone (hung up, unplugged) fails at once.
     bool Read(void* buffer, std::size_t count, std::size_t& received);
+    // Waits until something has arrived or the deadline has passed, then takes what there is,
+    // up to count bytes; a deadline already past takes what there is without waiting.
+    bool ReadUntil(void* buffer, std::size_t count, std::chrono::steady_clock::time_point deadline,
+                   std::size_t& received);
     // Writes until all went out or the time-out passed; a time-out is success with fewer bytes.
     bool Write(const void* buffer, std::size_t count, std::size_t& sent);
     // Raises or lowers DTR. Always reports success: a pseudo-terminal has no modem lines.
@@ -49,13 +59,15 @@ class CSerialPort {
     // Why the last Open failed: an errno, EBUSY when another program has the port.
     int OpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The last read or write ended early because a stop was requested.
+    bool Stopped() const { return stopped_; }
 
     // True when the name leads to a character device; needs no open port.
     static bool PortExists(const std::string& name);
 
   private:
-    enum class WaitResult { Ready, TimedOut, Failed };
-    WaitResult WaitUntil(short events, std::chrono::steady_clock::time_point deadline) const;
+    enum class WaitResult { Ready, TimedOut, Failed, Stopped };
+    WaitResult WaitUntil(short events, std::chrono::steady_clock::time_point deadline);
     void FailWithBox(const std::string& text, const std::string& caption);
 
     int fd_ = -1;
@@ -63,4 +75,6 @@ class CSerialPort {
     SerialTimeouts timeouts_;
     SerialMessageBox* messageBox_;
     SerialLineControl* lineControl_;
+    std::function<bool()> stopRequested_;
+    bool stopped_ = false;
 };

@@ -180,8 +180,8 @@ void LoggerWindow::LoadAddIns(const RunFilterLists& filters) {
     std::vector<std::string> problems;
     host_.LoadRegistered(problems);
     if (host_.AddIns().empty())
-        problems.push_back("No add-in is registered. Register one with: zelto-logger --register "
-                           "/path/to/libzeltotrace.so");
+        problems.emplace_back("No add-in is registered. Register one with: zelto-logger --register "
+                              "/path/to/libzeltotrace.so");
     host_.Start();
     std::string error;
     if (!host_.SetRunFilters(filters, error))

@@ -11,7 +11,8 @@ for file in bin/trellon bin/trellon-cli bin/corvane bin/corvane-cli \
     share/applications/corvane.desktop share/icons/hicolor/scalable/apps/corvane.svg \
     bin/zelto-logger bin/zelto-sim-target include/zeltotrace/LoggerControl.h \
     share/applications/zelto-logger.desktop share/icons/hicolor/scalable/apps/zelto-logger.svg \
-    share/bash-completion/completions/corvane-cli share/bash-completion/completions/zelto-logger; do
+    share/bash-completion/completions/corvane-cli share/bash-completion/completions/zelto-logger \
+    share/corvane/samples/firmware.hex share/trellon/samples/init.bts share/mime/packages/talvix.xml; do
     [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
 desktop-file-validate "$prefix"/share/applications/*.desktop

@@ -193,11 +193,14 @@ void CTrellonDlg::WriteControls(const std::string& scriptPath, const std::string
 }
 
 void CTrellonDlg::ChooseScript() {
-    TransformOptions options = ReadControls();
     QString chosen = host_.ChooseScript(this, QString::fromStdString(scriptPath_));
-    if (chosen.isEmpty())
-        return;
-    options.scriptPath = QFileInfo(chosen).absoluteFilePath().toStdString();
+    if (!chosen.isEmpty())
+        OpenScript(chosen);
+}
+
+void CTrellonDlg::OpenScript(const QString& path) {
+    TransformOptions options = ReadControls();
+    options.scriptPath = QFileInfo(path).absoluteFilePath().toStdString();
     std::string preview;
     TransformReport report;
     if (!TransformScript(options, preview, &report)) {

@@ -25,6 +25,8 @@ class CTrellonDlg : public QDialog {
     explicit CTrellonDlg(TrellonDialogHost& host, QWidget* parent = nullptr);
 
     void ChooseScript();
+    // Shows the script's transform, as choosing it does ("Transform Failed" if it cannot be).
+    void OpenScript(const QString& path);
     void OptionChanged();
     void SaveAs();
     void Clear();

@@ -3,13 +3,15 @@
 #include "TrellonDialogHost.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char** argv) {
     DialogProgramInfo info{
         "trellon", kTrellonVersionText,
         "Opens Trellon's dialog, which turns a binary Bluetooth script (.bts) into C arrays, a\n"
-        "Norvik tester procedure or a plain byte list, with a live preview.",
-        "trellon-cli"};
+        "Norvik tester procedure or a plain byte list, with a live preview; a SCRIPT.bts given\n"
+        "is shown at once.",
+        "trellon-cli", "[SCRIPT.bts]"};
     if (std::optional<int> status = HandleDialogProgramStart(argc, argv, info, stdout, stderr))
         return *status;
     QApplication app(argc, argv);
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Trellon");
     QtTrellonDialogHost host;
     CTrellonDlg dialog(host);
+    dialog.show();
+    // What the toolkit leaves of the arguments: the script a file manager opens with Trellon.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1)
+        dialog.OpenScript(arguments.at(1));
     dialog.exec();
     return 0;
 }

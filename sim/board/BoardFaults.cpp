@@ -3,24 +3,46 @@
 #include "HciPackets.h"
 #include "OptionNumber.h"
 
+#include <map>
 
 namespace {
 
 std::optional<FaultKind> KindNamed(const std::string& name) {
-    if (name == "silent")
-        return FaultKind::Silent;
-    if (name == "hardware-error")
-        return FaultKind::HardwareError;
-    if (name == "status")
-        return FaultKind::Status;
-    if (name == "bad-indicator")
-        return FaultKind::BadIndicator;
-    if (name == "short")
-        return FaultKind::Short;
+    static const std::map<std::string, FaultKind> kKinds = {
+        {"silent", FaultKind::Silent},
+        {"hardware-error", FaultKind::HardwareError},
+        {"status", FaultKind::Status},
+        {"bad-indicator", FaultKind::BadIndicator},
+        {"short", FaultKind::Short},
+        {"duplicate", FaultKind::Duplicate},
+        {"short-data", FaultKind::ShortData},
+        {"stray", FaultKind::Stray},
+        {"vendor", FaultKind::Vendor},
+        {"error-before", FaultKind::ErrorBefore},
+        {"no-op", FaultKind::NoOp},
+        {"no-credit", FaultKind::NoCredit},
+        {"never-credit", FaultKind::NeverCredit},
+        {"vanish", FaultKind::Vanish}};
+    auto found = kKinds.find(name);
+    return found == kKinds.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<ChatterKind> ChatterNamed(const std::string& name) {
+    if (name == "heartbeat")
+        return ChatterKind::Heartbeat;
+    if (name == "noise")
+        return ChatterKind::Noise;
+    if (name == "vendor-events")
+        return ChatterKind::VendorEvents;
     return std::nullopt;
 }
 
-// "OP[=SS][@N]" of a command fault.
+bool TakesValue(FaultKind kind) {
+    return kind == FaultKind::Status || kind == FaultKind::ShortData || kind == FaultKind::Stray ||
+           kind == FaultKind::Vanish;
+}
+
+// "OP[=VALUE][@N]" of a command fault.
 bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
     fault.kind = kind;
     if (std::size_t at = text.find('@'); at != std::string::npos) {
@@ -31,13 +53,13 @@ bool ParseCommandFault(FaultKind kind, std::string text, CommandFault& fault) {
         text.erase(at);
     }
     std::size_t equals = text.find('=');
-    if ((kind == FaultKind::Status) != (equals != std::string::npos))
+    if (TakesValue(kind) != (equals != std::string::npos))
         return false;
-    if (kind == FaultKind::Status) {
-        auto status = ParseOptionNumber(text.substr(equals + 1), 0xFF);
-        if (!status || *status == hci::kStatusSuccess)
+    if (TakesValue(kind)) {
+        auto value = ParseOptionNumber(text.substr(equals + 1), 0xFF);
+        if (!value || (kind == FaultKind::Status && *value == hci::kStatusSuccess))
             return false;
-        fault.status = static_cast<std::uint8_t>(*status);
+        fault.value = static_cast<std::uint8_t>(*value);
         text.erase(equals);
     }
     auto opcode = ParseOptionNumber(text, 0xFFFF);
@@ -67,6 +89,20 @@ bool AddFault(const std::string& text, BoardFaults& faults, std::string& error) 
         if (count && *count != 0) {
             (name == "reset-at" ? faults.resetAnsweredAt : faults.hangUpAfter) =
                 static_cast<unsigned>(*count);
+            return true;
+        }
+    } else if (std::size_t slash = argument.find('/');
+               name == "pieces" && slash != std::string::npos) {
+        auto size = ParseOptionNumber(argument.substr(0, slash), 255);
+        auto gap = ParseOptionNumber(argument.substr(slash + 1), 1000);
+        if (size && *size != 0 && gap) {
+            faults.pieces = Pieces{static_cast<unsigned>(*size), static_cast<unsigned>(*gap)};
+            return true;
+        }
+    } else if (auto chatter = ChatterNamed(name)) {
+        auto period = ParseOptionNumber(argument, 60000);
+        if (period && *period != 0) {
+            faults.chatter = Chatter{*chatter, static_cast<unsigned>(*period)};
             return true;
         }
     } else if (auto kind = KindNamed(name)) {

@@ -37,9 +37,26 @@ const timespec* TimeoutUntil(std::optional<SimClock::time_point> wake, timespec&
     return &storage;
 }
 
+// Each piece is due a gap after the one before; the queue keeps them in order behind earlier
+// output.
+void PushInPieces(LineQueue& outgoing, std::vector<std::uint8_t> bytes, SimClock::time_point due,
+                  const std::optional<Pieces>& pieces) {
+    if (!pieces) {
+        outgoing.Push(std::move(bytes), due);
+        return;
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += pieces->size) {
+        std::size_t end = std::min<std::size_t>(bytes.size(), at + pieces->size);
+        outgoing.Push({bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(end)},
+                      due);
+        due = std::max(due, outgoing.LastDue()) + std::chrono::milliseconds(pieces->gapMs);
+    }
+}
+
 } // namespace
 
-void ServeBoardOnLine(SimulatedBoard& board, int fd, bool pace,
+void ServeBoardOnLine(SimulatedBoard& board, int fd, bool pace, std::optional<Pieces> pieces,
                       const volatile std::sig_atomic_t& stopRequested, const sigset_t& waitMask) {
     SimClock::duration byteTime = pace ? kByteTimeAt115200 : SimClock::duration::zero();
     LineQueue incoming(byteTime), outgoing(byteTime);
@@ -50,7 +67,7 @@ void ServeBoardOnLine(SimulatedBoard& board, int fd, bool pace,
         board.Receive(arrived.bytes.data(), arrived.bytes.size());
         board.Service();
         // The board answers the moment a command has come in, however late this loop woke up.
-        outgoing.Push(board.TakeOutput(), arrived.lastDue);
+        PushInPieces(outgoing, board.TakeOutput(), arrived.lastDue, pieces);
         std::vector<std::uint8_t> due = outgoing.TakeDue(now).bytes;
         unwritten.insert(unwritten.end(), due.begin(), due.end());
         WriteSome(fd, unwritten);

@@ -22,6 +22,14 @@ std::vector<std::uint8_t> HardwareError(std::uint8_t code) {
     return {kEventIndicator, kHardwareError, 1, code};
 }
 
+std::vector<std::uint8_t> NoOperation(std::uint8_t credits) {
+    return {kEventIndicator, kCommandComplete, 3, credits, 0x00, 0x00};
+}
+
+std::vector<std::uint8_t> VendorEvent() {
+    return {kEventIndicator, kVendorSpecific, 5, 0x01, 0x04, 0x0E, 0x04, 0x01};
+}
+
 std::uint32_t Le32(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
            std::uint32_t{bytes[3]} << 24;

@@ -11,6 +11,7 @@ constexpr std::uint8_t kCommandIndicator = 0x01;
 constexpr std::uint8_t kEventIndicator = 0x04;
 constexpr std::uint8_t kCommandComplete = 0x0E;
 constexpr std::uint8_t kHardwareError = 0x10;
+constexpr std::uint8_t kVendorSpecific = 0xFF;
 
 constexpr std::uint16_t kReset = 0x0C03;
 constexpr std::uint16_t kReadLocalVersion = 0x1001;
@@ -34,6 +35,10 @@ std::vector<std::uint8_t> CommandComplete(std::uint16_t opcode, std::uint8_t sta
                                           const std::vector<std::uint8_t>& returned = {});
 // 04 10 01 code.
 std::vector<std::uint8_t> HardwareError(std::uint8_t code);
+// A Command Complete of opcode 0x0000: the controller takes the given number of commands.
+std::vector<std::uint8_t> NoOperation(std::uint8_t credits);
+// A vendor-specific event (code 0xFF) with a few parameter bytes.
+std::vector<std::uint8_t> VendorEvent();
 
 std::uint32_t Le32(const std::uint8_t* bytes);
 

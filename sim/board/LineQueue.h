@@ -22,6 +22,8 @@ class LineQueue {
     Arrival TakeDue(SimClock::time_point now);
     std::optional<SimClock::time_point> NextDue() const;
     bool Empty() const { return chunks_.empty(); }
+    // When the last byte pushed is carried.
+    SimClock::time_point LastDue() const { return lineFreeAt_; }
 
   private:
     struct Chunk {

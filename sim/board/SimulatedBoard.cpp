@@ -12,6 +12,8 @@ constexpr std::uint32_t kOffsetFlashReadBase = 0x00100000;
 constexpr unsigned kFamilyWithoutLoader = 31;
 constexpr std::uint8_t kWrongIndicator = 0x02;
 constexpr std::size_t kMaxReadCount = 255 - 4; // what fits in one Command Complete
+// How long a held credit takes to come back in a no-op.
+constexpr auto kCreditDelay = std::chrono::milliseconds(100);
 
 enum class StartKind { None, Patch, Goto, Jump };
 struct StartStep {
@@ -41,7 +43,10 @@ std::vector<std::uint8_t> Complete(std::uint16_t opcode, std::uint8_t status,
 } // namespace
 
 SimulatedBoard::SimulatedBoard(BoardConfig config, SimNow now)
-    : config_(std::move(config)), flash_(config_.geometry, config_.eraseTime, std::move(now)) {}
+    : config_(std::move(config)), flash_(config_.geometry, config_.eraseTime, now), now_(now) {
+    if (config_.faults.chatter)
+        nextChatter_ = now_() + ChatterPeriod();
+}
 
 void SimulatedBoard::Receive(const std::uint8_t* bytes, std::size_t count) {
     input_.insert(input_.end(), bytes, bytes + count);
@@ -49,6 +54,13 @@ void SimulatedBoard::Receive(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void SimulatedBoard::Service() {
+    Chat();
+    if (creditDue_ && now_() >= *creditDue_) {
+        creditDue_.reset();
+        credits_ = 1;
+        auto noOperation = hci::NoOperation(1);
+        output_.insert(output_.end(), noOperation.begin(), noOperation.end());
+    }
     if (!holding_ || flash_.Busy())
         return;
     holding_ = false;
@@ -58,9 +70,38 @@ void SimulatedBoard::Service() {
 }
 
 std::optional<SimClock::time_point> SimulatedBoard::WakeTime() const {
-    if (!holding_)
-        return std::nullopt;
-    return flash_.BusyUntil().value_or(SimClock::time_point{});
+    std::optional<SimClock::time_point> wake = nextChatter_;
+    if (creditDue_)
+        wake = wake ? std::min(*wake, *creditDue_) : *creditDue_;
+    if (holding_) {
+        SimClock::time_point held = flash_.BusyUntil().value_or(SimClock::time_point{});
+        wake = wake ? std::min(*wake, held) : held;
+    }
+    return wake;
+}
+
+std::chrono::milliseconds SimulatedBoard::ChatterPeriod() const {
+    return std::chrono::milliseconds(config_.faults.chatter->periodMs);
+}
+
+// A heartbeat line of text, a burst of bytes from a fixed-seed generator or a vendor event,
+// between events.
+void SimulatedBoard::Chat() {
+    if (!nextChatter_ || now_() < *nextChatter_)
+        return;
+    nextChatter_ = now_() + ChatterPeriod();
+    if (config_.faults.chatter->kind == ChatterKind::Heartbeat) {
+        static constexpr char kHeartbeat[] = "app: alive\r\n";
+        output_.insert(output_.end(), kHeartbeat, kHeartbeat + sizeof kHeartbeat - 1);
+        return;
+    }
+    if (config_.faults.chatter->kind == ChatterKind::VendorEvents) {
+        std::vector<std::uint8_t> event = hci::VendorEvent();
+        output_.insert(output_.end(), event.begin(), event.end());
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        output_.push_back(static_cast<std::uint8_t>(noise_()));
 }
 
 std::vector<std::uint8_t> SimulatedBoard::TakeOutput() {
@@ -97,12 +138,18 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
         lineClosed_ = true;
         return;
     }
+    // Without a credit a controller has no room for the command; a reset it always takes.
+    if (credits_ == 0 && opcode != hci::kReset) {
+        ++commandsHandled_;
+        return;
+    }
     std::optional<CommandFault> fault = config_.faults.For(opcode, ++occurrences_[opcode]);
     auto faultIs = [&fault](FaultKind kind) { return fault && fault->kind == kind; };
+    EmitBeforeAnswer(fault);
     if (faultIs(FaultKind::HardwareError)) {
         Emit(hci::HardwareError(0x00), std::nullopt);
     } else if (faultIs(FaultKind::Status)) {
-        Emit(Complete(opcode, fault->status), std::nullopt);
+        Emit(Complete(opcode, fault->value), std::nullopt);
     } else if (!faultIs(FaultKind::Silent)) {
         Answer answer = Execute(opcode, params, length);
         holding_ = answer.held;
@@ -114,6 +161,23 @@ void SimulatedBoard::HandleCommand(std::uint16_t opcode, const std::uint8_t* par
     ++commandsHandled_;
 }
 
+// What a controller may send before its answer: a stray byte, a vendor event, a Hardware
+// Error event, a no-op.
+void SimulatedBoard::EmitBeforeAnswer(const std::optional<CommandFault>& fault) {
+    if (!fault)
+        return;
+    std::vector<std::uint8_t> before;
+    if (fault->kind == FaultKind::Stray)
+        before = {fault->value};
+    else if (fault->kind == FaultKind::Vendor)
+        before = hci::VendorEvent();
+    else if (fault->kind == FaultKind::ErrorBefore)
+        before = hci::HardwareError(0x00);
+    else if (fault->kind == FaultKind::NoOp)
+        before = hci::NoOperation(1);
+    output_.insert(output_.end(), before.begin(), before.end());
+}
+
 void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
                           const std::optional<CommandFault>& fault) {
     if (event.empty())
@@ -122,7 +186,29 @@ void SimulatedBoard::Emit(std::vector<std::uint8_t> event,
         event[0] = kWrongIndicator;
     if (fault && fault->kind == FaultKind::Short)
         event.pop_back();
+    constexpr std::size_t kCompleteHeader = 7; // 04 0E len, credits, opcode, status
+    if (fault && fault->kind == FaultKind::ShortData &&
+        event.size() > kCompleteHeader + fault->value) {
+        event.resize(kCompleteHeader + fault->value);
+        event[2] = static_cast<std::uint8_t>(event.size() - 3);
+    }
+    bool creditHeld =
+        fault && (fault->kind == FaultKind::NoCredit || fault->kind == FaultKind::NeverCredit);
+    credits_ = 1;
+    if (creditHeld && event[1] == hci::kCommandComplete) {
+        event[3] = 0;
+        credits_ = 0;
+        if (fault->kind == FaultKind::NoCredit)
+            creditDue_ = now_() + kCreditDelay;
+    }
+    // The adapter goes with the line: what it had sent of the answer stays sent.
+    if (fault && fault->kind == FaultKind::Vanish) {
+        event.resize(std::min<std::size_t>(event.size(), fault->value));
+        lineClosed_ = true;
+    }
     output_.insert(output_.end(), event.begin(), event.end());
+    if (fault && fault->kind == FaultKind::Duplicate)
+        output_.insert(output_.end(), event.begin(), event.end());
 }
 
 SimulatedBoard::Answer SimulatedBoard::Execute(std::uint16_t opcode, const std::uint8_t* params,

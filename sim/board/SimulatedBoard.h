@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <random>
 #include <vector>
 
 struct BoardConfig {
@@ -51,6 +52,7 @@ class SimulatedBoard {
     void ProcessInput();
     void HandleCommand(std::uint16_t opcode, const std::uint8_t* params, std::size_t length);
     void Emit(std::vector<std::uint8_t> event, const std::optional<CommandFault>& fault);
+    void EmitBeforeAnswer(const std::optional<CommandFault>& fault);
     Answer Execute(std::uint16_t opcode, const std::uint8_t* params, std::size_t length);
     Answer ExecuteLoaderCommand(std::uint16_t opcode, const std::uint8_t* params,
                                 std::size_t length);
@@ -65,6 +67,8 @@ class SimulatedBoard {
     Answer ProgramMemoryBlock(const std::uint8_t* params, std::size_t length);
     Answer WaitFlashBusy();
     bool PatchInPlace() const;
+    std::chrono::milliseconds ChatterPeriod() const;
+    void Chat();
 
     BoardConfig config_;
     NorFlash flash_;
@@ -78,4 +82,9 @@ class SimulatedBoard {
     bool lineClosed_ = false;
     std::optional<CommandFault> heldFault_;
     bool holding_ = false;
+    SimNow now_;
+    std::optional<SimClock::time_point> nextChatter_;
+    std::minstd_rand noise_{2027};
+    unsigned credits_ = 1;
+    std::optional<SimClock::time_point> creditDue_;
 };

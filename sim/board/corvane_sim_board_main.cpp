@@ -50,7 +50,8 @@ int Serve(const SimBoardOptions& options) {
     if (options.pace)
         prctl(PR_SET_TIMERSLACK, 1UL);
     SimulatedBoard board(options.board, SimClock::now);
-    ServeBoardOnLine(board, line.BoardFd(), options.pace, stopRequested, waitMask);
+    ServeBoardOnLine(board, line.BoardFd(), options.pace, options.board.faults.pieces,
+                     stopRequested, waitMask);
     line.Close();
     if (!options.linkPath.empty())
         RemoveLink(options.linkPath, line.PortPath());

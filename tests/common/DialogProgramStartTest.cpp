@@ -41,6 +41,8 @@ TEST(DialogProgramStart, AnswersWithoutAWindowAndSaysWhatToDoWithoutADisplay) {
         EXPECT_TRUE(help.starts_with("Usage: ")) << help;
         EXPECT_TRUE(help.ends_with("-cli --help.\nstatus 0\n")) << help;
     }
+    EXPECT_TRUE(RunWithoutDisplay(TRELLON_PATH, "--help")
+                    .starts_with("Usage: trellon [--help | --version] [SCRIPT.bts]\n"));
 }
 
 } // namespace

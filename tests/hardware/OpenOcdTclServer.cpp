@@ -33,9 +33,9 @@ OpenOcdTclServer::OpenOcdTclServer(const std::string& folder, const std::string&
     unsigned port = FreeLoopbackPort();
     std::string config = folder + "/bare-tap.cfg";
     WriteBareTapOpenOcdConfig(config, targetAddress, port);
-    process_ =
-        std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/env", "openocd", "-f", config},
-                                            folder + "/openocd.out", folder + "/openocd.err");
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/env", "openocd", "-f", config}, folder + "/openocd.out",
+        folder + "/openocd.err");
     std::string address = "127.0.0.1:" + std::to_string(port);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {

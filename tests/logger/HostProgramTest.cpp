@@ -307,7 +307,8 @@ TEST_F(HostProgramTest, HelpNamesTheProgramAndEveryOptionWithinEightyColumns) {
          {"--headless", "--open", "--seconds", "--timestamps", "--format", "--severities",
           "--modules", "--max-lines", "--log-file", "--register", "--unregister", "--list"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
-    std::istringstream lines(help);
+    // The usage line, checked above, holds the program's path, as long as the build folder's.
+    std::istringstream lines(help.substr(help.find('\n') + 1));
     for (std::string line; std::getline(lines, line);)
         EXPECT_LT(line.size(), 80u) << line;
 }

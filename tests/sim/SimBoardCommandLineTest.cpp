@@ -78,7 +78,7 @@ TEST(SimBoardCommandLine, ReadsEveryFaultForm) {
     EXPECT_FALSE(faults.For(0x0C03, 3));
     EXPECT_EQ(faults.For(0xFF04, 1)->kind, FaultKind::Short);
     EXPECT_EQ(faults.For(0xFF04, 2)->kind, FaultKind::Silent);
-    EXPECT_EQ(faults.For(0xFFE1, 9)->status, 0x05);
+    EXPECT_EQ(faults.For(0xFFE1, 9)->value, 0x05);
     EXPECT_EQ(faults.For(0x1001, 1)->kind, FaultKind::BadIndicator);
     EXPECT_FALSE(faults.For(0xFF01, 1));
 }

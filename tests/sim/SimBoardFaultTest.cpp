@@ -56,6 +56,37 @@ TEST(SimBoardFaults, MisbehaveAsAsked) {
              EXPECT_EQ(answer->Status(), 0x05);
              EXPECT_EQ(answer->params.size(), 4u);
          }},
+        {"duplicate:0x0C03",
+         [](HciLink& link) {
+             ASSERT_TRUE(link.Send(0x0C03));
+             Bytes twice = kResetComplete;
+             twice.insert(twice.end(), kResetComplete.begin(), kResetComplete.end());
+             EXPECT_EQ(link.ReadRaw(twice.size()), twice);
+         }},
+        {"short-data:0x1001=2",
+         [](HciLink& link) {
+             std::optional<HciEvent> answer = link.Command(0x1001);
+             ASSERT_TRUE(answer);
+             EXPECT_EQ(answer->Returned(), (Bytes{0x03, 0x00}));
+         }},
+        {"stray:0x0C03=0xF0",
+         [](HciLink& link) {
+             ASSERT_TRUE(link.Send(0x0C03));
+             Bytes expected{0xF0};
+             expected.insert(expected.end(), kResetComplete.begin(), kResetComplete.end());
+             EXPECT_EQ(link.ReadRaw(expected.size()), expected);
+         }},
+        // Without the credit the next command is lost; the no-op that gives it comes later.
+        {"no-credit:0x0C03",
+         [](HciLink& link) {
+             ASSERT_TRUE(link.Send(0x0C03));
+             ASSERT_TRUE(link.Send(0x1001));
+             Bytes expected = kResetComplete;
+             expected[3] = 0x00;
+             expected.insert(expected.end(), {0x04, 0x0E, 0x03, 0x01, 0x00, 0x00});
+             EXPECT_EQ(link.ReadRaw(expected.size() + 1), expected);
+             EXPECT_TRUE(link.Command(0x1001));
+         }},
         {"silent:0x1001@1",
          [](HciLink& link) {
              EXPECT_FALSE(link.Command(0x1001));

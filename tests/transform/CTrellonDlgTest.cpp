@@ -112,6 +112,22 @@ class CTrellonDlgTest : public QObject {
         QVERIFY(host.messages.isEmpty());
     }
 
+    // The script named on the command line, as a file manager gives it (or a relative path).
+    void openingAScriptShowsItsTransformOrSaysWhyNot() {
+        QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(dir->Path().string())));
+        dialog->OpenScript("init.bts");
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(ScriptPath(), QString::fromStdString(script));
+        QVERIFY(Preview().startsWith("#define PACKETS_COUNT\t2\n\n// Reset\n"));
+        QVERIFY(host.messages.isEmpty());
+
+        dialog->OpenScript(QString::fromStdString(dir->File("missing.bts")));
+        QCOMPARE(host.messages, QStringList{"Transform Failed"});
+        QVERIFY(host.details.first().contains("missing.bts"));
+        QCOMPARE(ScriptPath(), QString::fromStdString(script));
+    }
+
     void aBadScriptSaysTransformFailedAndKeepsTheControls() {
         ChooseInitScript();
         QString before = Preview();
@@ -243,7 +259,7 @@ class CTrellonDlgTest : public QObject {
     void screenshot() {
         TempDir samples("samples-");
         QString script = QString::fromStdString(samples.File("init.bts"));
-        QVERIFY(QFile::copy(SAMPLE_RESOURCES "/samples/init.bts", script));
+        QVERIFY(QFile::copy(TRELLON_SAMPLES "/init.bts", script));
         host.scripts.push(script);
         Click("browse");
         QVERIFY(Preview().contains("g_abPacket"));

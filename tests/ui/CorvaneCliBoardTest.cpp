@@ -1,5 +1,6 @@
 // corvane-cli against the simulated board: a whole programming session, and its HCI log as a
 // packet analyser reads it.
+#include "CliProcess.h"
 #include "CommandOutput.h"
 #include "CorvaneCommandLine.h"
 #include "CorvaneSettings.h"
@@ -26,38 +27,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-struct LoggedPacket {
-    bool received;
-    std::string opcodeOrEvent; // as the analyser prints it: 0x0c03, 0x0e ...
-};
-
-std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// The log read back independently of the analyser: direction and command opcode or event code.
-std::vector<LoggedPacket> ReadLog(const std::string& bytes) {
-    std::vector<LoggedPacket> packets;
-    EXPECT_EQ(bytes.substr(0, 8), std::string("btsnoop\0", 8));
-    for (std::size_t at = 16; at + 24 <= bytes.size();) {
-        std::uint32_t length = BigEndian(bytes, at);
-        std::uint32_t flags = BigEndian(bytes, at + 8);
-        std::string packet = bytes.substr(at + 24, length);
-        char text[8];
-        if (packet[0] == 1)
-            std::snprintf(text, sizeof text, "0x%02x%02x", static_cast<std::uint8_t>(packet[2]),
-                          static_cast<std::uint8_t>(packet[1]));
-        else
-            std::snprintf(text, sizeof text, "0x%02x", static_cast<std::uint8_t>(packet[1]));
-        packets.push_back({(flags & 1) != 0, text});
-        at += 24 + length;
-    }
-    return packets;
-}
 
 TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
     TempDir dir;
@@ -94,7 +63,7 @@ TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
                             image + " -intel && echo same"),
               "same\n");
 
-    std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+    std::vector<LoggedPacket> logged = ReadBtsnoopLog(ReadWholeFile(log));
     ASSERT_GT(logged.size(), 10u);
     EXPECT_EQ(logged[0].opcodeOrEvent, "0x0c03");
     std::string fields = CommandOutput(
@@ -117,94 +86,6 @@ TEST(CorvaneCliOnABoard, ProgramsTheBoardAndLogsEveryPacket) {
     }
     EXPECT_EQ(CommandOutput("tshark -r " + log + " -Y _ws.malformed 2>/dev/null | wc -l"), "0\n");
 }
-
-// corvane-cli as its own process, in the sample folder, with a settings folder of its own; its
-// standard error goes to a file.
-class CliProcess {
-  public:
-    CliProcess(const TempDir& dir, const std::vector<std::string>& arguments) {
-        int out[2];
-        // Only this process reads: when it stops, the program's writes fail.
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return;
-        std::string errPath = dir.File("stderr.txt");
-        std::string configHome = dir.File("config");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, STDERR_FILENO);
-            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-            if (chdir(SAMPLE_RESOURCES) != 0)
-                _exit(127);
-            std::vector<char*> argv{const_cast<char*>(CORVANE_CLI_PATH)};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~CliProcess() {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0)
-            close(out_);
-    }
-    CliProcess(const CliProcess&) = delete;
-    CliProcess& operator=(const CliProcess&) = delete;
-
-    // Reads standard output until it holds text (true) or ends, or 20 seconds pass.
-    bool WaitForOutput(const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (output_.find(text) == std::string::npos) {
-            if (!ReadSome(deadline))
-                return false;
-        }
-        return true;
-    }
-    // Reads the rest of the output and gives the exit status, or -1 when it did not exit
-    // normally within 20 seconds.
-    int Wait() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (out_ >= 0 && ReadSome(deadline)) {
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
-    pid_t Pid() const { return pid_; }
-    const std::string& Output() const { return output_; }
-    // The reader goes away, as head does after its lines.
-    void CloseOutput() {
-        close(out_);
-        out_ = -1;
-    }
-
-  private:
-    bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entry{out_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        char buffer[4096];
-        ssize_t got = read(out_, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        output_.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-};
 
 // A signal mid-programming stops the operation at the next block: the port is closed, the HCI
 // log is kept under its name, and the exit status tells which signal it was. A hang-up (the
@@ -237,7 +118,7 @@ TEST(CorvaneCliOnABoard, ASignalStopsTheOperationAndKeepsTheLog) {
         EXPECT_THAT(ReadWholeFile(dir.File("stderr.txt")),
                     HasSubstr(std::string("interrupted by ") + c.name +
                               ": the operation was stopped, and the flash may be partly written"));
-        std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+        std::vector<LoggedPacket> logged = ReadBtsnoopLog(ReadWholeFile(log));
         EXPECT_GT(logged.size(), 10u) << c.name;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             EXPECT_THAT(entry.path().filename().string(),
@@ -264,7 +145,7 @@ TEST(CorvaneCliOnABoard, AReaderThatGoesAwayLeavesTheRunAndItsLog) {
     EXPECT_THAT(ReadWholeFile(dir.File("stderr.txt")),
                 HasSubstr("corvane-cli: cannot write the progress lines to standard output "
                           "(Broken pipe); the operation goes on without them\n"));
-    std::vector<LoggedPacket> logged = ReadLog(ReadWholeFile(log));
+    std::vector<LoggedPacket> logged = ReadBtsnoopLog(ReadWholeFile(log));
     EXPECT_GT(logged.size(), 10u);
     board.Stop();
     EXPECT_EQ(CommandOutput("srec_cat " + dir.File("flash.hex") +
