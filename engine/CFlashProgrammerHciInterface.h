@@ -21,6 +21,7 @@
 
 class BtsnoopLog;
 class JtagDriver;
+class RunningPercentage;
 
 // The serial port's error boxes, shown through the front end like every other message box.
 SerialMessageBox* EngineSerialMessageBox();
@@ -33,6 +34,8 @@ JtagDriver& NoJtagDriver();
 class CFlashProgrammerHciInterface {
   public:
     static constexpr std::uint8_t kCommandComplete = kHciCommandComplete;
+    // Where the boot loader starts.
+    static constexpr std::uint32_t kLoaderEntry = 0x00086001;
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
@@ -61,7 +64,7 @@ class CFlashProgrammerHciInterface {
     bool ResetDevice();
     bool ReadLocalVersion(std::uint16_t& type, std::uint16_t& major, std::uint16_t& minor);
 
-    // Device commands: one branch per port.
+    // Device commands, in the form of the open port's link.
     bool WriteHardwareRegister(std::uint32_t address, std::uint16_t value);
     bool ReadMemoryBlock(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
     bool WriteMemoryBlock(const std::uint8_t* data, std::uint8_t count, std::uint32_t address);
@@ -115,6 +118,13 @@ class CFlashProgrammerHciInterface {
     std::string jtagCable;
 
   private:
+    // What differs by the kind of port works on the engine's port objects.
+    friend class DeviceLink;
+    friend class SerialHciLink;
+    friend class JtagLink;
+    friend class SvfLink;
+    friend class ScriptFileLink;
+
     using BlockSender =
         std::function<bool(std::uint8_t* block, std::uint16_t length, std::uint32_t address)>;
     using BlockProgress = std::function<void(std::size_t position)>;
@@ -124,7 +134,19 @@ class CFlashProgrammerHciInterface {
     static std::chrono::steady_clock::time_point ReadDeadline();
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
-    bool EraseDone();
+    // The HCI forms of the device commands.
+    bool WriteSerialRegister(std::uint32_t address, std::uint16_t value);
+    bool ReadSerialMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
+    bool SendWriteMemoryBlock(const std::uint8_t* data, std::uint8_t count, std::uint32_t address);
+    bool ProgramSerialMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    bool SendJumpToLoader();
+    bool HciEraseDone();
+    // The erase's running line around a link's wait, its end shown when the wait succeeds.
+    bool WaitForEraseWith(const std::function<bool(RunningPercentage&)>& wait);
+    // Up to polls looks at whether the erase is done, each ending the wait when it is, until a
+    // stop request, a failed erase or the time-out, which gets timeoutLine.
+    bool PollErase(unsigned polls, const std::function<bool()>& done, const char* timeoutLine,
+                   RunningPercentage& percentage);
     // True when the user asked to stop; the step then fails with "Operation interrupted".
     bool Interrupted();
     bool EndedByStop();
@@ -156,6 +178,9 @@ class CFlashProgrammerHciInterface {
     bool OpenBootFile(const std::string& fileName);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
+    bool CompareReadWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
+                           int& mismatches);
+    bool CheckWindowInFile(std::uint32_t start, std::span<const std::uint8_t> fileBytes);
     std::uint32_t DeviceOffset() const;
 
     // JTAG forms of the device commands.

@@ -3,6 +3,7 @@
 #include "BtsnoopLog.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "DeviceLink.h"
 #include "FailureText.h"
 #include "SafeFileWriter.h"
 #include "SequencePlan.h"
@@ -97,8 +98,8 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed();
         return;
     }
-    if (portType == PortType::Svf && plan.ReadsDevice()) {
-        Bridge().AddMessage("ERROR - An SVF file cannot read from the device.");
+    if (const char* refusal = FindDeviceLink(portType)->RefusalOf(plan)) {
+        Bridge().AddMessage(refusal);
         EndFailed();
         return;
     }
@@ -115,7 +116,7 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed(true);
         return;
     }
-    if (portType == PortType::Svf && !SaveSvf()) {
+    if (const DeviceLink* link = FindDeviceLink(portType); link && !link->SaveProduct(*this)) {
         EndFailed(true);
         return;
     }
@@ -155,31 +156,14 @@ bool CFlashProgrammerHciInterface::SaveScript() {
 
 bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
                                             const std::string& serialDevice) {
-    switch (static_cast<PortType>(PortTypeOf(portSelection))) {
-    case PortType::Serial:
-        if (!OpenSerial(serialDevice))
-            return false;
-        portType = PortType::Serial;
-        return true;
-    case PortType::Jtag:
-        if (!OpenJtag(portSelection >> 16))
-            return false;
-        portType = PortType::Jtag;
-        return true;
-    case PortType::Script:
-        portType = PortType::Script;
-        return true;
-    case PortType::Svf:
-        if (!OpenJtag(0, &svfPort))
-            return false;
-        portType = PortType::Svf;
-        return true;
-    default:
+    auto kind = static_cast<PortType>(PortTypeOf(portSelection));
+    const DeviceLink* link = FindDeviceLink(kind);
+    if (!link || !link->Open(*this, portSelection, serialDevice))
         return false;
-    }
+    portType = kind;
+    return true;
 }
 
-// Like the script, the SVF file is the only product of its mode.
 bool CFlashProgrammerHciInterface::SaveSvf() {
     if (!JtagAccessHeld())
         return false;
@@ -207,10 +191,8 @@ bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
 }
 
 void CFlashProgrammerHciInterface::ClosePort() {
-    if (portType == PortType::Serial)
-        serialPort.Close();
-    if (portType == PortType::Jtag || portType == PortType::Svf)
-        jtag->Stop();
+    if (const DeviceLink* link = FindDeviceLink(portType))
+        link->Close(*this);
     portType = PortType::None;
 }
 
