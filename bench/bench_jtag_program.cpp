@@ -7,7 +7,10 @@
 // (its remote_bitbang adapter to the target) with the driver "openocd": OpenOCD's queue
 // flushes and the TCK edges of each, and the time they imply on a high-speed USB adapter
 // (0.125 ms a flush, 6 MHz TCK) and a full-speed one (1 ms, 1 MHz), beside OpenOCD's own
-// dump_image of the 64 KB counted the same way.
+// dump_image of the 64 KB counted the same way. Last, OpenOCD's own best way of programming the
+// same 64 KB on the same target, the reference to beat: its cfi driver's loader on the core
+// from a work area, the data through DCC downloads, fast memory access, and its verify_image
+// by a CRC on the core, counted the same way.
 #include "BitbangJtagDriver.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
@@ -17,6 +20,7 @@
 #include "OpenOcdTclServer.h"
 #include "QuietDialog.h"
 #include "RemoteBitbangPortDriver.h"
+#include "SimTargetOpenOcdConfig.h"
 #include "SimTargetSession.h"
 #include "TckEdgeRelay.h"
 #include "TempDir.h"
@@ -32,8 +36,8 @@ namespace {
 
 constexpr double kBytes = 0x10000;
 constexpr int kRuns = 3;
-const std::vector<std::string> kTiming = {"--program-edges", "100", "--halt-edges", "4",
-                                          "--access-edges",  "10"};
+const std::vector<std::string> kTiming = {"--program-edges", "100", "--halt-edges",   "4",
+                                          "--access-edges",  "10",  "--mclk-per-tck", "8"};
 
 // The best of a few runs: programming the same image again changes no bit, and the machine's
 // scheduling noise only ever adds time.
@@ -118,6 +122,49 @@ AdapterCost OpenOcdDumpCost(const std::string& folder, TckEdgeRelay& relay) {
     return cost;
 }
 
+// One OpenOCD run with the loader configuration: the wall time, edges and flushes of the
+// commands after init and halt (a run with only those taken off), and what it printed.
+struct LoaderRun {
+    AdapterCost cost;
+    double seconds = 0;
+    std::string output;
+};
+
+LoaderRun RunWithLoaders(const std::string& folder, TckEdgeRelay& relay,
+                         const std::string& command) {
+    std::string config = folder + "/loaders.cfg";
+    WriteSimTargetLoaderConfig(config, relay.Address(), 0x10000);
+    auto run = [&](const std::string& commands, LoaderRun& result) {
+        long long before = relay.Edges();
+        auto start = std::chrono::steady_clock::now();
+        result.output = CommandOutput("timeout 120 openocd -f " + config + " -c init -c halt" +
+                                      commands + " -c shutdown 2>&1");
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.cost.edges = relay.Edges() - before;
+    };
+    LoaderRun bare, measured;
+    run("", bare);
+    run(" -c 'set f [flush_count]' -c '" + command +
+            "' -c 'echo \"loader flushes [expr {[flush_count] - $f}]\"'",
+        measured);
+    measured.cost.edges -= bare.cost.edges;
+    measured.seconds -= bare.seconds;
+    std::size_t found = measured.output.find("loader flushes ");
+    measured.cost.flushes =
+        found == std::string::npos ? -1 : std::stol(measured.output.substr(found + 15));
+    return measured;
+}
+
+// OpenOCD's silent fallbacks to its slow paths.
+bool RanOnTheCore(const std::string& output) {
+    for (const char* fallback :
+         {"DCC write failed", "error executing ARM crc algorithm", "not enough working area"})
+        if (output.find(fallback) != std::string::npos)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main() {
@@ -189,5 +236,29 @@ int main() {
                 static_cast<double>(costs[2].flushes) / static_cast<double>(dump.flushes));
     std::printf("  program on the high-speed adapter: %.2f s (goal: under 10 s)\n",
                 AdapterSeconds(costs[0], kAdapters[0]));
+
+    // The flash holds the image already, as for the engine's second and third runs: the same
+    // bytes in memory order (the engine takes each 16-bit word of a HEX file high byte first).
+    std::string binary = dir.File("image.bin");
+    CommandOutput("srec_cat " + image + " -intel -byte-swap 2 -o " + binary + " -binary");
+    LoaderRun write =
+        RunWithLoaders(dir.Path().string(), relay, "flash write_image " + binary + " 0 bin");
+    LoaderRun check =
+        RunWithLoaders(dir.Path().string(), relay, "verify_image " + binary + " 0 bin");
+    if (write.output.find("wrote 65536 bytes") == std::string::npos ||
+        check.output.find("verified 65536 bytes") == std::string::npos ||
+        !RanOnTheCore(write.output + check.output)) {
+        std::fprintf(stderr, "bench_jtag_program: OpenOCD's loaders failed:\n%s%s",
+                     write.output.c_str(), check.output.c_str());
+        return 1;
+    }
+    std::printf("\nOpenOCD's best way, the reference: cfi loader on the core from a 64 KB work "
+                "area, DCC downloads,\nfast memory access (target core at %s system clocks per "
+                "TCK), wall time %.2f s + %.2f s:\n",
+                kTiming[7].c_str(), write.seconds, check.seconds);
+    PrintCost("flash write_image", write.cost);
+    PrintCost("verify_image (CRC)", check.cost);
+    std::printf("  engine program flushes / OpenOCD's loader flushes: %.2f\n",
+                static_cast<double>(costs[0].flushes) / static_cast<double>(write.cost.flushes));
     return 0;
 }

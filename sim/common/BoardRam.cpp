@@ -1,5 +1,17 @@
 #include "BoardRam.h"
 
+const BoardRam::Page* BoardRam::Find(std::uint32_t address) const {
+    std::uint32_t number = address / kPageSize;
+    if (lastPage_ && lastPageNumber_ == number)
+        return lastPage_;
+    auto page = pages_.find(number);
+    if (page == pages_.end())
+        return nullptr;
+    lastPage_ = &page->second;
+    lastPageNumber_ = number;
+    return lastPage_;
+}
+
 void BoardRam::Write(std::uint32_t address, std::uint8_t value) {
     auto [page, added] = pages_.try_emplace(address / kPageSize);
     if (added)
@@ -8,8 +20,8 @@ void BoardRam::Write(std::uint32_t address, std::uint8_t value) {
 }
 
 std::uint8_t BoardRam::Read(std::uint32_t address) const {
-    auto page = pages_.find(address / kPageSize);
-    return page == pages_.end() ? 0 : page->second[address % kPageSize];
+    const Page* page = Find(address);
+    return page ? (*page)[address % kPageSize] : 0;
 }
 
 void BoardRam::Write32(std::uint32_t address, std::uint32_t value) {

@@ -15,5 +15,13 @@ class BoardRam {
 
   private:
     static constexpr std::uint32_t kPageSize = 4096;
-    std::unordered_map<std::uint32_t, std::array<std::uint8_t, kPageSize>> pages_;
+    using Page = std::array<std::uint8_t, kPageSize>;
+    // The page holding the address, or null when it was never written; the last one found is
+    // kept for the next read, since the core's fetches stay within a page for long runs (the
+    // map's nodes never move).
+    const Page* Find(std::uint32_t address) const;
+
+    std::unordered_map<std::uint32_t, Page> pages_;
+    mutable const Page* lastPage_ = nullptr;
+    mutable std::uint32_t lastPageNumber_ = 0;
 };

@@ -4,8 +4,13 @@
 
 namespace {
 
-constexpr std::uint32_t kUnlockAddress1 = 0xAAAA; // word address 0x5555
-constexpr std::uint32_t kUnlockAddress2 = 0x5554; // word address 0x2AAA
+// Chip addresses, of which A10-A0 are decoded in command cycles.
+constexpr std::uint32_t kDecodedBits = 0x7FF;
+constexpr std::uint32_t kUnlockAddress1 = 0x555;
+constexpr std::uint32_t kUnlockAddress2 = 0x2AA;
+constexpr std::uint32_t kQueryAddress = 0x55;
+constexpr std::uint8_t kAutoselect = 0x90;
+constexpr std::uint8_t kCfiQuery = 0x98;
 constexpr std::uint8_t kUnlockData1 = 0xAA;
 constexpr std::uint8_t kUnlockData2 = 0x55;
 constexpr std::uint8_t kProgram = 0xA0;
@@ -19,7 +24,7 @@ constexpr std::uint8_t kReset = 0xF0;
 
 } // namespace
 
-NorFlash::NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+NorFlash::NorFlash(FlashGeometry geometry, std::chrono::microseconds eraseTime, SimNow now,
                    FlashWiring wiring, bool eraseFails)
     : geometry_(std::move(geometry)), size_(geometry_.Size()), eraseTime_(eraseTime),
       now_(std::move(now)), eraseFails_(eraseFails), words_(size_ / 2, 0xFFFF) {
@@ -88,11 +93,19 @@ void NorFlash::Program(Chip& chip, std::uint32_t address, std::uint16_t value) {
     chip.mode = chip.mode == Mode::Program ? Mode::ReadArray : Mode::Bypass;
 }
 
-NorFlash::Mode NorFlash::Next(Chip& chip, std::uint32_t address, std::uint8_t command) {
+NorFlash::Mode NorFlash::Next(Chip& chip, std::uint32_t busAddress, std::uint8_t command) {
+    std::uint32_t address = (busAddress >> 1) & kDecodedBits;
     switch (chip.mode) {
     case Mode::ReadArray:
+        if (identity_ && address == kQueryAddress && command == kCfiQuery) {
+            chip.queryFromAutoselect = false;
+            return Mode::CfiQuery;
+        }
         return address == kUnlockAddress1 && command == kUnlockData1 ? Mode::Unlocked1
                                                                      : Mode::ReadArray;
+    case Mode::Autoselect:
+    case Mode::CfiQuery:
+        return Identifying(chip, address, command);
     case Mode::Unlocked1:
         return address == kUnlockAddress2 && command == kUnlockData2 ? Mode::Unlocked2
                                                                      : Mode::ReadArray;
@@ -105,11 +118,11 @@ NorFlash::Mode NorFlash::Next(Chip& chip, std::uint32_t address, std::uint8_t co
         return address == kUnlockAddress2 && command == kUnlockData2 ? Mode::EraseUnlocked2
                                                                      : Mode::ReadArray;
     case Mode::EraseUnlocked2:
-        return Erase(chip, address, command, Mode::ReadArray);
+        return Erase(chip, address, busAddress, command, Mode::ReadArray);
     case Mode::Bypass:
         return InBypass(command);
     case Mode::BypassErase:
-        return Erase(chip, address, command, Mode::Bypass);
+        return Erase(chip, address, busAddress, command, Mode::Bypass);
     case Mode::BypassExit:
         return command == kBypassReset2 ? Mode::ReadArray : Mode::Bypass;
     case Mode::Program:
@@ -129,8 +142,36 @@ NorFlash::Mode NorFlash::AfterUnlock(std::uint32_t address, std::uint8_t command
         return Mode::EraseSetup;
     case kUnlockBypass:
         return Mode::Bypass;
+    case kAutoselect:
+        return identity_ ? Mode::Autoselect : Mode::ReadArray;
     default:
         return Mode::ReadArray; // the reset command (0xF0) and anything unknown
+    }
+}
+
+// In autoselect only the query and the reset are taken; a query's reset returns to where the
+// query was entered from.
+NorFlash::Mode NorFlash::Identifying(Chip& chip, std::uint32_t address, std::uint8_t command) {
+    if (command == kReset)
+        return chip.mode == Mode::CfiQuery && chip.queryFromAutoselect ? Mode::Autoselect
+                                                                       : Mode::ReadArray;
+    if (chip.mode == Mode::Autoselect && address == kQueryAddress && command == kCfiQuery) {
+        chip.queryFromAutoselect = true;
+        return Mode::CfiQuery;
+    }
+    return chip.mode;
+}
+
+std::uint8_t NorFlash::IdentityByte(const Chip& chip, std::uint32_t chipAddress) const {
+    if (chip.mode == Mode::CfiQuery)
+        return chipAddress < identity_->cfi.size() ? identity_->cfi[chipAddress] : 0;
+    switch (chipAddress & 0xFF) {
+    case 0:
+        return identity_->manufacturer;
+    case 1:
+        return identity_->device;
+    default:
+        return 0; // 02h: the sector is not protected
     }
 }
 
@@ -147,12 +188,12 @@ NorFlash::Mode NorFlash::InBypass(std::uint8_t command) {
     }
 }
 
-NorFlash::Mode NorFlash::Erase(Chip& chip, std::uint32_t address, std::uint8_t command,
-                               Mode after) {
+NorFlash::Mode NorFlash::Erase(Chip& chip, std::uint32_t address, std::uint32_t fullAddress,
+                               std::uint8_t command, Mode after) {
     if (command == kChipErase && address == kUnlockAddress1) {
         StartErase(chip, 0, Size());
     } else if (command == kSectorErase) {
-        auto sector = geometry_.SectorAt(address);
+        auto sector = geometry_.SectorAt(fullAddress);
         StartErase(chip, sector->first, sector->second);
     }
     return after; // an erase started, or a wrong command ended the setup
@@ -184,6 +225,12 @@ std::uint16_t NorFlash::ReadHalfword(std::uint32_t address) {
         return 0xFFFF;
     std::uint16_t word = words_[address / 2];
     for (Chip& chip : chips_) {
+        if (chip.mode == Mode::Autoselect || chip.mode == Mode::CfiQuery) {
+            std::uint16_t byte = IdentityByte(chip, address >> 1);
+            word = static_cast<std::uint16_t>((word & ~chip.bits) |
+                                              ((byte << chip.shift) & chip.bits));
+            continue;
+        }
         if (!ChipBusy(chip))
             continue;
         std::uint8_t status = ChipStatus(chip);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlashGeometry.h"
+#include "FlashIdentity.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,7 +18,11 @@ using SimNow = std::function<SimClock::time_point()>;
 enum class FlashWiring { OneX16, TwoX8 };
 
 // A 16-bit NOR flash on a little-endian bus, with the usual command set. Commands are bus writes
-// decoded per chip: unlock cycles 0xAA at byte address 0xAAAA and 0x55 at 0x5554; then 0xA0
+// decoded per chip at the chip's address (the bus address over 2), of which only A10-A0 are
+// decoded: unlock cycles 0xAA at 0x555 and 0x55 at 0x2AA (so bus 0xAAA/0x554 and
+// 0xAAAA/0x5554 alike); then 0x90 autoselect and 0x98 at 0x55 the CFI query, when the chips
+// have an identity (reads give its codes or query table until 0xF0, which from a query
+// entered in autoselect returns to autoselect); 0xA0
 // program (the next write programs the chip's part of a word), 0x80 erase setup (unlock again,
 // then 0x10 at 0xAAAA for the chip or 0x30 at a sector), 0x20 unlock bypass (0xA0 program and
 // 0x80 erase without unlocking, 0x90 then 0x00 to leave), 0xF0 reset. An erase takes the erase
@@ -29,8 +34,12 @@ enum class FlashWiring { OneX16, TwoX8 };
 // time is over, until 0xF0 resets the chip. Erased flash reads 0xFF.
 class NorFlash {
   public:
-    NorFlash(FlashGeometry geometry, std::chrono::milliseconds eraseTime, SimNow now,
+    NorFlash(FlashGeometry geometry, std::chrono::microseconds eraseTime, SimNow now,
              FlashWiring wiring = FlashWiring::OneX16, bool eraseFails = false);
+
+    // What each chip answers to autoselect and the CFI query; without one both commands are
+    // ignored, as by a part that has neither.
+    void SetIdentity(FlashIdentity identity) { identity_ = std::move(identity); }
 
     std::uint32_t Size() const { return size_; }
     const FlashGeometry& Geometry() const { return geometry_; }
@@ -51,8 +60,8 @@ class NorFlash {
     // How many ticks a word program through the command set keeps a chip busy; 0 (the
     // default) programs at once.
     void SetProgramTicks(std::uint64_t ticks) { programTicks_ = ticks; }
-    // One tick of the program time (the JTAG target counts TCK edges).
-    void Tick() { ++ticks_; }
+    // Ticks of the program time (the JTAG target counts system clock cycles or TCK edges).
+    void Tick(std::uint64_t ticks = 1) { ticks_ += ticks; }
     std::uint64_t Ticks() const { return ticks_; }
 
     // True while an erase runs or a failed erase waits for its reset.
@@ -75,6 +84,8 @@ class NorFlash {
         BypassProgram,
         BypassErase,
         BypassExit,
+        Autoselect,
+        CfiQuery,
     };
 
     // One chip: the bits of each word it stores and its command state.
@@ -89,6 +100,7 @@ class NorFlash {
         std::uint8_t programmed = 0;      // the byte a program writes, for DQ7
         bool toggle = false;
         bool failed = false;
+        bool queryFromAutoselect = false;
     };
 
     bool ChipBusy(const Chip& chip) const;
@@ -97,19 +109,25 @@ class NorFlash {
     void Program(Chip& chip, std::uint32_t address, std::uint16_t value);
     void WriteChip(Chip& chip, std::uint32_t address, std::uint16_t value);
     std::uint8_t ChipStatus(Chip& chip);
-    Mode Next(Chip& chip, std::uint32_t address, std::uint8_t command);
+    Mode Next(Chip& chip, std::uint32_t busAddress, std::uint8_t command);
     Mode AfterUnlock(std::uint32_t address, std::uint8_t command);
+    Mode Identifying(Chip& chip, std::uint32_t address, std::uint8_t command);
+    // The byte a chip in autoselect or CFI query mode gives at a chip address.
+    std::uint8_t IdentityByte(const Chip& chip, std::uint32_t chipAddress) const;
     Mode InBypass(std::uint8_t command);
-    Mode Erase(Chip& chip, std::uint32_t address, std::uint8_t command, Mode after);
+    // address: the decoded chip address; fullAddress: the bus address, for the sector.
+    Mode Erase(Chip& chip, std::uint32_t address, std::uint32_t fullAddress, std::uint8_t command,
+               Mode after);
     void StartErase(Chip& chip, std::uint32_t first, std::uint32_t size);
 
     FlashGeometry geometry_;
     std::uint32_t size_; // every bus access checks it: summed once, not per access
-    std::chrono::milliseconds eraseTime_;
+    std::chrono::microseconds eraseTime_;
     SimNow now_;
     bool eraseFails_;
     std::uint64_t programTicks_ = 0;
     std::uint64_t ticks_ = 0;
     std::vector<std::uint16_t> words_;
     std::vector<Chip> chips_;
+    std::optional<FlashIdentity> identity_;
 };

@@ -1,8 +1,9 @@
 #include "Arm7Core.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr std::uint32_t kAbortVector = 0x10;
 constexpr std::uint32_t kIrqDisable = 0x80;
 
 // What a store drives on the 32-bit bus: bytes and halfwords repeated in every lane.
@@ -19,7 +20,7 @@ std::uint32_t Driven(const BusTransfer& transfer) {
 
 } // namespace
 
-Arm7Core::Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options)
+Arm7Core::Arm7Core(TargetBus& bus, EmbeddedIce& ice, Options options)
     : bus_(bus), ice_(ice), options_(options) {
     Reset();
 }
@@ -73,45 +74,88 @@ bool Arm7Core::TakeCapturedBreakpoint() {
     return reason;
 }
 
-void Arm7Core::Step() {
-    if (debug_)
+void Arm7Core::Tck() {
+    unsigned perTck = options_.mclkPerTck;
+    if (perTck == 0) {
+        bus_.Tick(1);
+        Step();
         return;
+    }
+    if (debug_ || pendingEntry_) {
+        Step(); // counts a pending entry down; nothing in debug state
+        bus_.Tick(perTck);
+        return;
+    }
+    budget_ += perTck;
+    while (budget_ > 0 && !debug_ && !pendingEntry_) {
+        unsigned cycles = Step();
+        budget_ -= cycles;
+        bus_.Tick(cycles);
+    }
+    if (budget_ > 0) // halted within the period: the rest of it passes all the same
+        bus_.Tick(static_cast<std::uint64_t>(budget_));
+    budget_ = std::min<std::int64_t>(budget_, 0);
+}
+
+unsigned Arm7Core::WaitStates(std::uint32_t address) const {
+    return bus_.InFlash(address) ? options_.flashWaitStates : 0;
+}
+
+unsigned Arm7Core::Step() {
+    if (debug_)
+        return 1;
     if (pendingEntry_) {
         if (--pendingEntry_->stepsLeft == 0)
             EnterDebugState(pendingEntry_->firstFetch, pendingEntry_->watchpoint);
-        return;
+        return 1;
     }
     unsigned size = InstructionSize();
     std::uint32_t address = pc_;
     if (ice_.DebugRequest() && !options_.neverHalts) {
         ScheduleDebugEntry(address + 2 * size, false, options_.haltSteps);
-        return;
+        return 1;
     }
     BusTransfer fetch;
     fetch.address = address;
     fetch.size = size;
-    std::uint32_t word = LoadedValue(fetch, bus_.Read(address, size).value_or(0));
+    std::optional<std::uint32_t> fetched = bus_.Read(address, size);
+    std::uint32_t word = LoadedValue(fetch, fetched.value_or(0));
     if (ice_.Matches({address, word, false, size, true, regs_.Privileged()}) &&
         !options_.neverHalts) {
         ScheduleDebugEntry(address + 3 * size, false, options_.haltSteps);
-        return;
+        return 1;
+    }
+    if (!fetched) {
+        TakeAbort(address + 4, kPrefetchAbortVector);
+        return 3 + WaitStates(address); // as an exception entry
     }
     bool watchpointHit = false;
-    std::optional<std::uint32_t> newPc = RunAtSystemSpeed({word, address, false}, watchpointHit);
+    unsigned cycles = 0;
+    std::optional<std::uint32_t> newPc =
+        RunAtSystemSpeed({word, address, false}, watchpointHit, &cycles);
     pc_ = newPc.value_or(address + size);
+    cycles += WaitStates(address) + (newPc ? 2 * WaitStates(pc_) : 0);
+    cycles_ += cycles;
     if (watchpointHit && !options_.neverHalts)
         ScheduleDebugEntry(pc_ + 3 * InstructionSize(), true, options_.haltSteps);
+    return cycles;
 }
 
 std::optional<std::uint32_t> Arm7Core::RunAtSystemSpeed(const Fetched& instruction,
-                                                        bool& watchpointHit) {
-    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+                                                        bool& watchpointHit, unsigned* cycles) {
+    InstructionEffect effect =
+        ExecuteInstruction(regs_, instruction.word, instruction.address, &ice_.Comms());
+    if (cycles) {
+        *cycles = effect.cycles;
+        for (const BusTransfer& t : effect.transfers)
+            *cycles += WaitStates(t.address);
+    }
     if (effect.writeback)
         regs_[effect.writeback->first] = effect.writeback->second;
     std::optional<std::uint32_t> newPc = effect.newPc;
     if (!RunTransfers(effect, newPc, watchpointHit)) {
-        TakeDataAbort(instruction.address);
-        return debug_ ? std::nullopt : std::optional<std::uint32_t>(kAbortVector);
+        TakeAbort(instruction.address + 8, kDataAbortVector);
+        return debug_ ? std::nullopt : std::optional<std::uint32_t>(kDataAbortVector);
     }
     if (newPc && effect.restoreCpsrOnPcLoad)
         regs_.cpsr = regs_.Spsr();
@@ -122,7 +166,8 @@ bool Arm7Core::RunTransfers(const InstructionEffect& effect, std::optional<std::
                             bool& watchpointHit) {
     bool aborted = false;
     for (const BusTransfer& t : effect.transfers) {
-        BusCycle cycle{t.address, t.storeValue, !t.load, t.size, false, regs_.Privileged()};
+        BusCycle cycle{t.address, t.storeValue, !t.load,
+                       t.size,    false,        regs_.Privileged() && !t.userAccess};
         if (t.load) {
             std::optional<std::uint32_t> read = bus_.Read(t.address, t.size);
             aborted = aborted || !read;
@@ -131,20 +176,23 @@ bool Arm7Core::RunTransfers(const InstructionEffect& effect, std::optional<std::
                 continue;
             if (auto pc = ApplyLoad(regs_, t, cycle.data))
                 newPc = pc;
-        } else {
-            aborted = !bus_.Write(t.address, t.size, t.storeValue) || aborted;
+        } else if (!aborted) { // nothing is written after an aborted access
+            aborted = !bus_.Write(t.address, t.size, t.storeValue);
         }
         watchpointHit = watchpointHit || ice_.Matches(cycle);
     }
     return !aborted;
 }
 
-// The Abort mode with interrupts off, the old status saved, and the return address in r14.
-void Arm7Core::TakeDataAbort(std::uint32_t instructionAddress) {
+// The Abort mode with interrupts off, the old status saved, and the return address in r14;
+// running, the core goes on at the vector.
+void Arm7Core::TakeAbort(std::uint32_t returnAddress, std::uint32_t vector) {
     std::uint32_t old = regs_.cpsr;
     regs_.cpsr = (old & ~(psr::kModeMask | psr::kThumb)) | psr::kAbort | kIrqDisable;
     regs_.Spsr() = old;
-    regs_[14] = instructionAddress + 8;
+    regs_[14] = returnAddress;
+    if (!debug_)
+        pc_ = vector;
 }
 
 // A word scanned in while the core is not in debug state is lost.
@@ -171,7 +219,8 @@ void Arm7Core::FetchCycle(std::uint32_t word, bool breakpoint) {
 }
 
 void Arm7Core::ExecuteAtDebugSpeed(const Fetched& instruction) {
-    InstructionEffect effect = ExecuteInstruction(regs_, instruction.word, instruction.address);
+    InstructionEffect effect =
+        ExecuteInstruction(regs_, instruction.word, instruction.address, &ice_.Comms());
     if (effect.newPc) {
         Flush(*effect.newPc);
         return;

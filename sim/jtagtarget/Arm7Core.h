@@ -8,19 +8,22 @@
 #include <cstdint>
 #include <optional>
 
-// The ARM7TDMI core as its debug logic sees it. Running, it executes one instruction per step
-// from memory and halts when a watchpoint unit matches a fetch (the instruction is not
-// executed; the first debug fetch is at its address + 12, or + 6 in Thumb state) or on a debug
-// request (+ 8, or + 4). In debug state each DebugClock is one core cycle with the data bus
-// driven from scan chain 1: a three-stage pipeline fetches, decodes and executes the scanned
-// words, loads take their data three scans after the instruction, stores drive theirs out for
-// the capture three scans after, and a PC load refills the pipeline. Restart runs the
-// instruction that followed the one scanned with BREAKPT set against memory, then returns to
-// debug state, or leaves it when that instruction wrote the PC. Halting and the return from a
-// system-speed access each take a number of steps (TCK edges), during which the core is in
-// neither state: it runs nothing, the debug status shows DBGACK and the access-done bit low, and
-// words scanned into chain 1 are lost. A data access outside the memory map aborts: the core
-// takes the Abort mode (loads after the abort change no register), and returns to debug state
+// The ARM7TDMI core as its debug logic sees it. Running, it executes instructions from memory
+// on its own clock, mclkPerTck system clock cycles to each TCK period, each instruction taking
+// its cycles from the ARM7TDMI's cycle table and each access to the flash (a fetch, a data
+// access, the two refill fetches after a branch into it) its wait states more; with
+// mclkPerTck 0 the core is clocked by TCK instead, one instruction a TCK edge. It halts when a
+// watchpoint unit matches a fetch (the instruction is not executed; the first debug fetch is at its
+// address + 12, or + 6 in Thumb state) or on a debug request (+ 8, or + 4). In debug state each
+// DebugClock is one core cycle with the data bus driven from scan chain 1: a three-stage pipeline
+// fetches, decodes and executes the scanned words, loads take their data three scans after the
+// instruction, stores drive theirs out for the capture three scans after, and a PC load refills the
+// pipeline. Restart runs the instruction that followed the one scanned with BREAKPT set against
+// memory, then returns to debug state, or leaves it when that instruction wrote the PC. Halting and
+// the return from a system-speed access each take a number of steps (TCK edges), during which the
+// core is in neither state: it runs nothing, the debug status shows DBGACK and the access-done bit
+// low, and words scanned into chain 1 are lost. A data access outside the memory map aborts: the
+// core takes the Abort mode (loads after the abort change no register), and returns to debug state
 // in it after a system-speed access.
 class Arm7Core {
   public:
@@ -30,17 +33,24 @@ class Arm7Core {
         bool neverHalts = false;       // a fault: halt requests and watchpoints are ignored
         std::uint32_t haltSteps = 0;   // from a halt request or watchpoint match to debug state
         std::uint32_t accessSteps = 0; // from RESTART to debug state again
+        unsigned mclkPerTck = 0;       // system clock cycles per TCK period; 0: TCK-clocked
+        unsigned flashWaitStates = 0;  // clocks added to each flash access
     };
 
-    Arm7Core(TargetBus& bus, const EmbeddedIce& ice, Options options);
+    // The core reaches the comms channel of ice through coprocessor 14.
+    Arm7Core(TargetBus& bus, EmbeddedIce& ice, Options options);
 
     // Power-on and SRST: Supervisor mode, running from address 0.
     void Reset();
     bool InDebugState() const { return debug_; }
     EmbeddedIce::CoreState State() const;
 
-    // One instruction while running; nothing in debug state.
-    void Step();
+    // One TCK period: the core's clock cycles of it, and as many of the board's clock ticks.
+    void Tck();
+    // One instruction while running, returning its clocks; nothing in debug state.
+    unsigned Step();
+    // System clock cycles spent running instructions since start.
+    std::uint64_t Cycles() const { return cycles_; }
     // One debug clock with the word and BREAKPT bit latched in scan chain 1.
     void DebugClock(std::uint32_t word, bool breakpoint);
     // The RESTART instruction taking effect; latchedWord is what scan chain 1 holds.
@@ -71,7 +81,7 @@ class Arm7Core {
     // Debug state after the given number of steps (at once for 0).
     void ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps);
     void EnterDebugState(std::uint32_t firstFetch, bool watchpoint);
-    void TakeDataAbort(std::uint32_t instructionAddress);
+    void TakeAbort(std::uint32_t returnAddress, std::uint32_t vector);
     void LeaveDebugState(std::uint32_t pc);
     void FetchCycle(std::uint32_t word, bool breakpoint);
     void ExecuteAtDebugSpeed(const Fetched& instruction);
@@ -80,17 +90,22 @@ class Arm7Core {
     // Runs one instruction against memory; returns the new PC when it wrote r15 (the abort
     // vector after a data abort while running), and sets watchpointHit when a data access
     // matched a watchpoint unit.
-    std::optional<std::uint32_t> RunAtSystemSpeed(const Fetched& instruction, bool& watchpointHit);
+    // cycles, when given, gets the instruction's clocks with the wait states of its accesses.
+    std::optional<std::uint32_t> RunAtSystemSpeed(const Fetched& instruction, bool& watchpointHit,
+                                                  unsigned* cycles = nullptr);
+    unsigned WaitStates(std::uint32_t address) const;
     // The bus cycles of a system-speed instruction; false when one aborted.
     bool RunTransfers(const InstructionEffect& effect, std::optional<std::uint32_t>& newPc,
                       bool& watchpointHit);
 
     TargetBus& bus_;
-    const EmbeddedIce& ice_;
+    EmbeddedIce& ice_;
     Options options_;
     ArmRegisters regs_;
     bool debug_ = false;
-    std::uint32_t pc_ = 0; // running: the next instruction
+    std::uint32_t pc_ = 0;    // running: the next instruction
+    std::int64_t budget_ = 0; // clocks of this TCK period left (below 0: owed by the last one)
+    std::uint64_t cycles_ = 0;
     // On the way into debug state.
     struct PendingEntry {
         std::uint32_t firstFetch;

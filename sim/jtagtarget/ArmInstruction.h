@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArmRegisters.h"
+#include "CommsChannel.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@ struct BusTransfer {
     unsigned reg = 0;             // destination of a load
     bool signedLoad = false;      // LDRSB, LDRSH
     bool userBank = false;        // LDM with the S bit and no PC: User-mode registers
+    bool userAccess = false;      // LDRT/STRT: a User-mode access (nTRANS low)
     std::uint32_t storeValue = 0; // what a store drives
 };
 
@@ -25,15 +27,22 @@ struct InstructionEffect {
     std::optional<std::pair<unsigned, std::uint32_t>> writeback; // base register, new value
     std::optional<std::uint32_t> newPc;
     bool restoreCpsrOnPcLoad = false; // LDM with the S bit and PC in the list
+    // Clocks at zero wait states, from the ARM7TDMI's instruction cycle table (S, N and I
+    // cycles alike); the core adds the wait states of each memory access.
+    unsigned cycles = 1;
 };
 
 // Executes the instruction found at address (ARM, or Thumb when the core is in Thumb state):
-// data processing, MRS, MSR, B, BL, BX, LDR/STR (word, byte, halfword, signed), LDM/STM, and
-// in Thumb state the subset a debugger feeds (MOV/ADD/CMP with high registers, BX, PC-relative
-// LDR, LDR/STR with immediate offset, MOV/CMP/ADD/SUB immediate, branches). Anything else acts
-// as no operation.
+// the whole ARMv4T set of the ARM7TDMI. MRC and MCR reach the comms channel as coprocessor 14;
+// every other coprocessor instruction, an encoding the architecture leaves undefined, or a
+// CP14 access without a channel takes the undefined-instruction trap, and SWI its own: the
+// trap's mode, saved status and return address are set and newPc is its vector.
 InstructionEffect ExecuteInstruction(ArmRegisters& regs, std::uint32_t opcode,
-                                     std::uint32_t address);
+                                     std::uint32_t address, CommsChannel* comms = nullptr);
+
+// Exception vectors.
+constexpr std::uint32_t kUndefinedVector = 0x04, kSoftwareInterruptVector = 0x08,
+                        kPrefetchAbortVector = 0x0C, kDataAbortVector = 0x10;
 
 // The value a load places in its register, from the bus word read at the transfer's address
 // (byte and halfword lanes as on a little-endian bus, a word load rotated when unaligned).

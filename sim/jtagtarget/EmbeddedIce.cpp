@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr std::uint32_t kVersion1 = 1u << 28;
 constexpr unsigned kFirstUnit = 8, kUnitStride = 8, kUnitRegisters = 6;
-constexpr std::uint32_t kEnable = 0x100;
+constexpr std::uint32_t kEnable = 0x100, kRange = 0x80, kChain = 0x40;
+constexpr unsigned kUnit1ControlValue = 20;
 // Widths of a unit's registers: control value 9 bits, control mask 8.
 constexpr std::uint32_t kUnitWidth[kUnitRegisters] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                                       0xFFFFFFFF, 0x1FF,      0xFF};
@@ -26,7 +26,7 @@ std::uint32_t ControlSignals(const BusCycle& cycle) {
 
 } // namespace
 
-std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) const {
+std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) {
     unsigned unit = 0, index = 0;
     if (UnitRegister(address, unit, index))
         return units_[unit][index];
@@ -40,9 +40,9 @@ std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) const {
                (core.debug && !core.accessPending ? 8u : 0) | (core.thumb ? 16u : 0);
     }
     case kCommsControl:
-        return kVersion1;
+        return comms_.Control();
     case kCommsData:
-        return commsData_;
+        return comms_.DebuggerRead();
     default:
         return 0;
     }
@@ -52,24 +52,23 @@ void EmbeddedIce::Write(unsigned address, std::uint32_t value) {
     unsigned unit = 0, index = 0;
     if (UnitRegister(address, unit, index))
         units_[unit][index] = value & kUnitWidth[index];
+    if (address == kUnit1ControlValue)
+        chainLatch_ = false;
     else if (address == kDebugControl)
         control_ = value & 7;
     else if (address == kCommsData)
-        commsData_ = value;
+        comms_.DebuggerWrite(value);
 }
 
-bool EmbeddedIce::UnitMatches(const Unit& unit, const BusCycle& cycle) const {
-    std::uint32_t controlValue = unit[4], controlMask = unit[5];
-    if (!(controlValue & kEnable))
-        return false;
+bool EmbeddedIce::Compares(const Unit& unit, const BusCycle& cycle, bool range, bool chain) {
+    std::uint32_t signals = ControlSignals(cycle) | (chain ? kChain : 0) | (range ? kRange : 0);
     return ((cycle.address ^ unit[0]) & ~unit[1]) == 0 &&
-           ((cycle.data ^ unit[2]) & ~unit[3]) == 0 &&
-           ((ControlSignals(cycle) ^ controlValue) & ~controlMask & 0xFF) == 0;
+           ((cycle.data ^ unit[2]) & ~unit[3]) == 0 && ((signals ^ unit[4]) & ~unit[5] & 0xFF) == 0;
 }
 
-bool EmbeddedIce::Matches(const BusCycle& cycle) const {
-    for (const Unit& unit : units_)
-        if (UnitMatches(unit, cycle))
-            return true;
-    return false;
+bool EmbeddedIce::Matches(const BusCycle& cycle) {
+    bool unit1 = Compares(units_[1], cycle, false, false);
+    bool unit0 = Compares(units_[0], cycle, unit1, chainLatch_);
+    chainLatch_ = chainLatch_ || unit1;
+    return (unit0 && (units_[0][4] & kEnable)) || (unit1 && (units_[1][4] & kEnable));
 }

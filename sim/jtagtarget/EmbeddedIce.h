@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommsChannel.h"
+
 #include <array>
 #include <cstdint>
 
@@ -13,8 +15,10 @@ struct BusCycle {
     bool privileged = true;  // nTRANS
 };
 
-// EmbeddedICE version 1: debug control and status, the comms channel's control register and
-// two watchpoint units. Register addresses are those of scan chain 2.
+// EmbeddedICE version 1: debug control and status, the comms channel's control and data
+// registers and two watchpoint units. Register addresses are those of scan chain 2; reading
+// the comms data register takes the core's word (clearing W), writing it hands the core one
+// (setting R).
 class EmbeddedIce {
   public:
     static constexpr unsigned kDebugControl = 0, kDebugStatus = 1, kCommsControl = 4,
@@ -28,23 +32,26 @@ class EmbeddedIce {
         bool thumb = false;
     };
 
-    std::uint32_t Read(unsigned address, const CoreState& core) const;
+    std::uint32_t Read(unsigned address, const CoreState& core);
     void Write(unsigned address, std::uint32_t value);
 
     bool DebugRequest() const { return control_ & kControlDbgRq; }
-    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). The
-    // EXTERN, CHAIN and RANGE inputs are low: the units are not chained and see no external
-    // condition.
-    bool Matches(const BusCycle& cycle) const;
+    // Whether an enabled watchpoint unit matches this cycle (masks: 1 = don't care). Unit 1's
+    // comparator output, enabled or not, is unit 0's RANGE input, and its latched output
+    // (kept until unit 1's control value is written) unit 0's CHAIN input; unit 1's own RANGE
+    // and CHAIN inputs, and both EXTERN inputs, are low.
+    bool Matches(const BusCycle& cycle);
     void Reset() { *this = EmbeddedIce{}; }
+    CommsChannel& Comms() { return comms_; }
 
   private:
     static constexpr unsigned kUnits = 2;
     // Per unit: address value and mask, data value and mask, control value and mask.
     using Unit = std::array<std::uint32_t, 6>;
-    bool UnitMatches(const Unit& unit, const BusCycle& cycle) const;
+    static bool Compares(const Unit& unit, const BusCycle& cycle, bool range, bool chain);
 
     std::uint32_t control_ = 0;
-    std::uint32_t commsData_ = 0;
+    CommsChannel comms_;
     std::array<Unit, kUnits> units_{};
+    bool chainLatch_ = false;
 };

@@ -58,6 +58,19 @@ InstructionEffect BranchExchange(const Context& c, std::uint32_t target) {
     c.regs.cpsr = (c.regs.cpsr & ~psr::kThumb) | (target & 1 ? psr::kThumb : 0);
     InstructionEffect effect;
     effect.newPc = target & ~1u;
+    effect.cycles = 3;
+    return effect;
+}
+
+InstructionEffect TakeException(const Context& c, std::uint32_t vector, std::uint32_t mode) {
+    constexpr std::uint32_t kIrqDisable = 0x80;
+    std::uint32_t old = c.regs.cpsr;
+    c.regs.cpsr = (old & ~(psr::kModeMask | psr::kThumb)) | mode | kIrqDisable;
+    c.regs.Spsr() = old;
+    c.regs[14] = c.address + (c.thumb ? 2 : 4);
+    InstructionEffect effect;
+    effect.newPc = vector;
+    effect.cycles = 3; // 2S + 1N
     return effect;
 }
 

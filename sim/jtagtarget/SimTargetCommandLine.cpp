@@ -9,6 +9,10 @@ namespace {
 
 constexpr unsigned long kMaxEraseMs = 600000;
 constexpr unsigned long kMaxEdges = 100000000;
+constexpr unsigned long kMaxMclkPerTck = 1000;
+constexpr unsigned long kMaxMclkHz = 1000000000;
+constexpr unsigned long kMaxWaitStates = 15;
+constexpr unsigned long kMaxProgramUs = 100000;
 constexpr std::uint32_t kMinFlashSize = 64u << 10;      // the unlock addresses lie in the first 64K
 constexpr std::uint32_t kMaxTargetFlashSize = 8u << 20; // RAM starts at 8 MB
 
@@ -63,6 +67,16 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
         return number(options.haltEdges, kMaxEdges);
     if (name == "--access-edges")
         return number(options.accessEdges, kMaxEdges);
+    if (name == "--mclk-per-tck")
+        return number(options.mclkPerTck, kMaxMclkPerTck);
+    if (name == "--mclk-hz")
+        return number(options.mclkHz, kMaxMclkHz) && options.mclkHz > 0;
+    if (name == "--flash-wait-states")
+        return number(options.flashWaitStates, kMaxWaitStates);
+    if (name == "--program-us")
+        return number(options.programUs, kMaxProgramUs) && options.programUs > 0;
+    if (name == "--erase-us")
+        return number(options.eraseUs, kMaxEraseMs * 1000) && options.eraseUs > 0;
     if (name == "--idcode")
         return ParseIdCode(value, options.idCode);
     if (name == "--flash-size")
@@ -82,9 +96,11 @@ bool TakeValue(const std::string& name, const std::string& value, SimTargetOptio
 }
 
 bool IsValueOption(const std::string& name) {
-    for (const char* known : {"--port", "--unix", "--idcode", "--flash-size", "--sector-size",
-                              "--erase-ms", "--tck-hz", "--program-edges", "--halt-edges",
-                              "--access-edges", "--load-hex", "--dump-hex", "--bus-log", "--fault"})
+    for (const char* known :
+         {"--port", "--unix", "--idcode", "--flash-size", "--sector-size", "--erase-ms", "--tck-hz",
+          "--program-edges", "--halt-edges", "--access-edges", "--mclk-per-tck", "--mclk-hz",
+          "--flash-wait-states", "--program-us", "--erase-us", "--load-hex", "--dump-hex",
+          "--bus-log", "--fault"})
         if (name == known)
             return true;
     return false;
@@ -138,6 +154,10 @@ bool ParseSimTargetCommandLine(const std::vector<std::string>& arguments, SimTar
         error = "give either --port or --unix";
         return false;
     }
+    if (options.mclkPerTck == 0 && (options.programUs > 0 || options.eraseUs > 0)) {
+        error = "--program-us and --erase-us need the core's own clock (--mclk-per-tck above 0)";
+        return false;
+    }
     return CheckFlash(options, error);
 }
 
@@ -161,6 +181,16 @@ const char* SimTargetUsage() {
            "  --halt-edges N       TCK edges from a halt request to debug state (default 4)\n"
            "  --access-edges N     TCK edges a system-speed access takes before the core is\n"
            "                       back in debug state (default 10)\n"
+           "  --mclk-per-tck N     system clock cycles of the running core per TCK period\n"
+           "                       (default 8); 0: the core is clocked by TCK, one\n"
+           "                       instruction a rising edge\n"
+           "  --mclk-hz N          the system clock's rate, for the times in microseconds\n"
+           "                       (default 48000000)\n"
+           "  --flash-wait-states N  clocks added to each flash access of the core (default 0)\n"
+           "  --program-us N       a word program's time in microseconds of the system clock\n"
+           "                       (instead of --program-edges)\n"
+           "  --erase-us N         an erase's time in microseconds of the system clock\n"
+           "                       (instead of --erase-ms)\n"
            "  --map-all            accesses outside the memory map read 0 and write nothing\n"
            "                       instead of aborting\n"
            "  --load-hex FILE      program an Intel HEX image into the flash at start\n"

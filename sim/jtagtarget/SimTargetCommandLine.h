@@ -28,6 +28,15 @@ struct SimTargetOptions {
     unsigned long programEdges = 100;
     unsigned long haltEdges = 4;
     unsigned long accessEdges = 10;
+    // The core's own clock: system clock cycles per TCK period (0: the core is clocked by TCK,
+    // one instruction a TCK edge), its rate, and the wait states of each flash access.
+    unsigned long mclkPerTck = 8;
+    unsigned long mclkHz = 48000000;
+    unsigned long flashWaitStates = 0;
+    // Word program and erase times in microseconds of the system clock; 0: programEdges, and
+    // eraseMs in wall (or TCK) time.
+    unsigned long programUs = 0;
+    unsigned long eraseUs = 0;
     bool mapAll = false; // accesses outside the memory map read 0 instead of aborting
     std::string loadHex, dumpHex, busLog;
     SimTargetFaults faults;

@@ -51,8 +51,7 @@ void SimulatedTarget::ResetTap() {
 }
 
 void SimulatedTarget::RisingEdge(bool tms, bool tdi) {
-    bus_.Tick();
-    core_.Step();
+    core_.Tck();
     if (state_ == TapState::RunTestIdle && ir_ == kIntest && chain_ == 1)
         core_.DebugClock(busInput_, breakpointInput_);
     if (state_ == TapState::ShiftDr)

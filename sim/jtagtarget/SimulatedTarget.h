@@ -10,8 +10,9 @@
 // scan-chain select register and scan chains 1 (core data bus and BREAKPT) and 2
 // (EmbeddedICE), driving the core. The core gets a debug clock for each TCK cycle spent in
 // Run-Test/Idle with INTEST and chain 1 selected, never on Update-DR; entering Run-Test/Idle
-// with RESTART in the instruction register restarts it. Every rising TCK edge is one tick of
-// the board's time (the flash's program time, the core's halt and return latencies).
+// with RESTART in the instruction register restarts it. Every rising TCK edge is one TCK
+// period of the board's time: the running core's clock cycles of it, the flash's program and
+// erase clock, the core's halt and return latencies.
 class SimulatedTarget {
   public:
     static constexpr std::uint32_t kDefaultIdCode = 0x3F0F0F0F;

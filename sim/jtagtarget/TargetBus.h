@@ -26,8 +26,10 @@ class TargetBus {
     std::optional<std::uint32_t> Read(std::uint32_t address, unsigned size);
     // A write of the low size bytes of value; false when it aborts.
     bool Write(std::uint32_t address, unsigned size, std::uint32_t value);
-    // One TCK edge of the target's time.
-    void Tick() { flash_.Tick(); }
+    // Clock ticks of the board's time (system clock cycles, or TCK edges when the core is
+    // clocked by TCK).
+    void Tick(std::uint64_t ticks) { flash_.Tick(ticks); }
+    bool InFlash(std::uint32_t address) const { return address < flash_.Size(); }
 
   private:
     std::uint32_t ReadFlash(std::uint32_t address, unsigned size);

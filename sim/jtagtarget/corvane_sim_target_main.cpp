@@ -29,19 +29,35 @@ int Serve(const SimTargetOptions& options) {
         if (!busLog)
             return Fail("cannot write the bus log " + options.busLog);
     }
-    // In TCK time the flash's clock is its own tick count, known once it exists.
+    // The flash's ticks are system clock cycles, or TCK edges when the core is clocked by TCK.
+    std::uint64_t ticksPerEdge = options.mclkPerTck > 0 ? options.mclkPerTck : 1;
+    // In board time (TCK time, or system clock time for --erase-us) the flash's clock is its
+    // own tick count, known once it exists.
+    std::uint64_t ticksPerSecond = options.eraseUs > 0 ? options.mclkHz
+                                   : options.tckHz > 0 ? options.tckHz * ticksPerEdge
+                                                       : 0;
     const NorFlash* tickSource = nullptr;
     SimNow now = SimClock::now;
-    if (options.tckHz > 0)
-        now = [&tickSource, hz = options.tckHz] {
+    if (ticksPerSecond > 0)
+        now = [&tickSource, ticksPerSecond] {
             std::uint64_t ticks = tickSource ? tickSource->Ticks() : 0;
-            return SimClock::time_point(std::chrono::nanoseconds(ticks * 1000000000ull / hz));
+            return SimClock::time_point(
+                std::chrono::nanoseconds(ticks * 1000000000ull / ticksPerSecond));
         };
-    NorFlash flash(UniformFlashGeometry(options.flashSize, options.sectorSize),
-                   std::chrono::milliseconds(options.eraseMs), now, FlashWiring::TwoX8,
-                   options.faults.eraseFails);
+    std::chrono::microseconds eraseTime = options.eraseUs > 0
+                                              ? std::chrono::microseconds(options.eraseUs)
+                                              : std::chrono::milliseconds(options.eraseMs);
+    FlashGeometry geometry = UniformFlashGeometry(options.flashSize, options.sectorSize);
+    NorFlash flash(geometry, eraseTime, now, FlashWiring::TwoX8, options.faults.eraseFails);
+    // Each x8 chip holds half of every sector.
+    FlashGeometry chipGeometry = geometry;
+    for (std::uint32_t& sector : chipGeometry.sectorSizes)
+        sector /= 2;
+    flash.SetIdentity(X8ChipIdentity(chipGeometry));
     tickSource = &flash;
-    flash.SetProgramTicks(options.programEdges);
+    flash.SetProgramTicks(options.programUs > 0
+                              ? std::uint64_t{options.programUs} * options.mclkHz / 1000000
+                              : options.programEdges * ticksPerEdge);
     std::string error;
     if (!options.loadHex.empty() && !LoadIntelHexIntoFlash(options.loadHex, flash, error))
         return Fail(error);
@@ -54,7 +70,9 @@ int Serve(const SimTargetOptions& options) {
     SimulatedTarget target(bus, options.idCode,
                            {options.thumb, options.faults.noDebugReentry, options.faults.neverHalts,
                             static_cast<std::uint32_t>(options.haltEdges),
-                            static_cast<std::uint32_t>(options.accessEdges)});
+                            static_cast<std::uint32_t>(options.accessEdges),
+                            static_cast<unsigned>(options.mclkPerTck),
+                            static_cast<unsigned>(options.flashWaitStates)});
     std::printf("remote_bitbang %s\n", listener.Address().c_str());
     std::fflush(stdout);
 

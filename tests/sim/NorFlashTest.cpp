@@ -53,6 +53,15 @@ TEST_F(NorFlashModel, ProgramsAWordOnlyAfterTheFullCommand) {
         {"reset between", Then(kUnlock, {{0xAAAA, 0xF0F0}, {0x2000, 0x1234}}), 0xFFFF},
         {"one word per command", Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x2002, 0}, {0x2000, 0x1234}}),
          0xFFFF},
+        {"unlock at chip 555h/2AAh (bus 0xAAA/0x554)",
+         {{0xAAA, 0xAAAA}, {0x554, 0x5555}, {0xAAA, 0xA0A0}, {0x2000, 0x1234}},
+         0x1234},
+        {"address bits above A10 not decoded",
+         {{0xEAAA, 0xAAAA}, {0x8554, 0x5555}, {0x0AAA, 0xA0A0}, {0x2000, 0x1234}},
+         0x1234},
+        {"A10-A0 decoded: 0xAAC is not an unlock address",
+         {{0xAAC, 0xAAAA}, {0x554, 0x5555}, {0xAAA, 0xA0A0}, {0x2000, 0x1234}},
+         0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,13 +202,63 @@ TEST_F(NorFlashModel, FailedEraseKeepsDataAndShowsDq5AfterTheEraseTimeUntilReset
     EXPECT_EQ((first ^ second) & 0x4040, 0x4040); // DQ6 toggles in both
     now += 100ms;
     EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x0020); // the low byte's chip gives up first
-    now += 100ms / 8;
+    now += std::chrono::microseconds(100ms) / 8;
     EXPECT_EQ(failing.ReadHalfword(0x40) & 0xA0A0, 0x2020); // DQ5: timing limit exceeded
     failing.WriteBus(0, 0xA0A0);
     EXPECT_TRUE(failing.Busy());
     failing.WriteBus(0, 0xF0F0);
     EXPECT_FALSE(failing.Busy());
     EXPECT_EQ(failing.ReadHalfword(0x40), 0x1234);
+}
+
+// Two x8 chips with an identity, as OpenOCD's cfi driver probes them: autoselect codes, the
+// query table in both byte lanes, each reset back to where the query came from, and programming
+// right after.
+TEST_F(NorFlashModel, AutoselectAndCfiQueryAnswerInBothLanesUntilReset) {
+    NorFlash pair(
+        FlashGeometry{{65536, 65536}}, 100ms, [this] { return now; }, FlashWiring::TwoX8);
+    FlashGeometry chip{{32768, 32768}};
+    pair.SetIdentity(X8ChipIdentity(chip));
+    pair.ProgramWord(0x20, 0x1234);
+    auto write = [&](const Writes& writes) {
+        for (auto [address, value] : writes)
+            pair.WriteBus(address, value);
+    };
+    // Chip offset k at bus address 2k.
+    auto query = [&](std::uint32_t offset) { return pair.ReadHalfword(2 * offset); };
+    write({{0xAAA, 0xAAAA}, {0x554, 0x5555}, {0xAAA, 0x9090}});
+    EXPECT_EQ(query(0), 0xC2C2);
+    EXPECT_EQ(query(1), 0xBABA);
+    EXPECT_EQ(query(0x8002), 0x0000); // sector 1 (chip 0x8000 on): not protected
+    write({{0xAA, 0x9898}});           // query from autoselect
+    EXPECT_EQ(query(0x10), 0x5151);
+    EXPECT_EQ(query(0x11), 0x5252);
+    EXPECT_EQ(query(0x12), 0x5959);
+    EXPECT_EQ(query(0x13), 0x0202);
+    EXPECT_EQ(query(0x27), 0x1010); // each chip 2^16 bytes
+    EXPECT_EQ(query(0x2C), 0x0101); // one region: 2 sectors of 32 KB
+    EXPECT_EQ(query(0x2D), 0x0101);
+    EXPECT_EQ(query(0x2F), 0x8080);
+    EXPECT_EQ(query(0x30), 0x0000);
+    EXPECT_EQ(query(0x40), 0x5050); // "PRI"
+    EXPECT_EQ(query(0x4F), 0x0202); // bottom boot: not reversed
+    write({{0, 0xF0F0}});
+    EXPECT_EQ(query(1), 0xBABA); // the query's reset went back to autoselect
+    write({{0, 0xF0F0}});
+    EXPECT_EQ(pair.ReadHalfword(0x20), 0x1234);
+    write({{0xAAAA, 0x9898}}); // 5555h: not the query address
+    EXPECT_EQ(query(0x10), 0x1234);
+    write({{0xAA, 0x9898}}); // from reading the array
+    EXPECT_EQ(query(0x10), 0x5151);
+    write({{0, 0xF0F0}});
+    write(Then(kUnlock, {{0xAAAA, 0xA0A0}, {0x22, 0x5678}}));
+    EXPECT_EQ(pair.ReadHalfword(0x22), 0x5678);
+
+    NorFlash plain(FlashGeometry{{65536}}, 100ms, [this] { return now; }); // no identity
+    plain.ProgramWord(0, 0x1234);
+    for (auto [address, value] : Then(kUnlock, {{0xAAAA, 0x9090}, {0xAA, 0x9898}}))
+        plain.WriteBus(address, value);
+    EXPECT_EQ(plain.ReadHalfword(0), 0x1234);
 }
 
 } // namespace

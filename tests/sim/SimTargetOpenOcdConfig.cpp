@@ -43,3 +43,25 @@ void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& add
                              "arm7_9 fast_memory_access disable\n"
                              "arm7_9 dcc_downloads disable\n");
 }
+
+void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address,
+                                unsigned workAreaBytes) {
+    WriteWholeFile(path, RemoteBitbangLines(address) +
+                             "reset_config none\n"
+                             "gdb_port disabled\n"
+                             "telnet_port disabled\n"
+                             "tcl_port disabled\n"
+                             "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf "
+                             "-expected-id 0x3f0f0f0f\n"
+                             "target create sim.cpu arm7tdmi -chain-position sim.cpu "
+                             "-endian little\n" +
+                             (workAreaBytes > 0
+                                  ? "sim.cpu configure -work-area-phys 0x00800000 "
+                                    "-work-area-size " +
+                                        std::to_string(workAreaBytes) + " -work-area-backup 0\n"
+                                  : std::string()) +
+                             "flash bank sim.flash cfi 0 0x100000 1 2 sim.cpu\n"
+                             "arm7_9 dbgrq disable\n"
+                             "arm7_9 fast_memory_access enable\n"
+                             "arm7_9 dcc_downloads enable\n");
+}

@@ -12,3 +12,9 @@ void WriteSimTargetOpenOcdConfig(const std::string& path, const std::string& add
 // polls the core), its Tcl server on the loopback at tclPort.
 void WriteBareTapOpenOcdConfig(const std::string& path, const std::string& address,
                                unsigned tclPort);
+
+// The same target set up for OpenOCD's fastest ways: DCC downloads and fast memory access on,
+// the flash as a cfi bank of two x8 chips on the 16-bit bus, and workAreaBytes of RAM at
+// 0x00800000 for OpenOCD's loaders (0: none).
+void WriteSimTargetLoaderConfig(const std::string& path, const std::string& address,
+                                unsigned workAreaBytes);

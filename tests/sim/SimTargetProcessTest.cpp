@@ -143,6 +143,8 @@ TEST(SimTargetProcess, RejectsBadOptionsAndBadImagesWithReasons) {
         {"--speed 3", "unknown option"},
         {"--erase-ms", "needs a value"},
         {"--access-edges -1", "bad value"},
+        {"--mclk-hz 0", "bad value"},
+        {"--mclk-per-tck 0 --program-us 10", "need the core's own clock"},
         {"--load-hex " + dir.File("bad.hex"), "wrong checksum"},
         {"--load-hex " + dir.File("far.hex"), "beyond the flash"},
         {"--load-hex " + dir.File("none.hex"), "cannot open"},

@@ -74,8 +74,12 @@ class CorvaneCliSessionTest : public CorvaneCliDriverTest,
 TEST_P(CorvaneCliSessionTest, ProgramsVerifiesAndReadsBack) {
     auto [driverKind, thumb] = GetParam();
     std::vector<std::string> arguments{"--erase-ms", "300"};
-    if (thumb)
-        arguments.push_back("--thumb");
+    if (thumb) {
+        // Thumb code to halt in, B . at 0: erased flash would run away and trap into ARM state.
+        std::string loop = dir.File("thumb-loop.hex");
+        WriteWholeFile(loop, ":02000000E7FE19\r\n:00000001FF\r\n");
+        arguments.insert(arguments.end(), {"--thumb", "--load-hex", loop});
+    }
     SimTargetProcess target(arguments);
     ASSERT_FALSE(target.Address().empty());
     std::string driver = DriverOption(driverKind, target);

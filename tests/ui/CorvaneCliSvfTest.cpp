@@ -75,6 +75,9 @@ TEST_F(CorvaneCliSvfTest, TheHardwareFailingAnExpectationStopsThePlayer) {
     CommandOutput("srec_cat -generate 0x10000 0x10040 -constant 0xA5 -o " + image + " -intel");
     std::string zeros = dir.File("zeros.hex");
     CommandOutput("srec_cat -generate 0x10000 0x10040 -constant 0 -o " + zeros + " -intel");
+    // Thumb code to halt in: B . at 0 (erased flash would run away and trap into ARM state).
+    std::string thumbLoop = dir.File("thumb-loop.hex");
+    WriteWholeFile(thumbLoop, ":02000000E7FE19\r\n:00000001FF\r\n");
     struct Case {
         const char* name;
         std::vector<std::string> target;
@@ -83,7 +86,7 @@ TEST_F(CorvaneCliSvfTest, TheHardwareFailingAnExpectationStopsThePlayer) {
     for (const Case& c :
          {Case{"cells hold zeros", {"--load-hex", zeros}, "Erase sector 0 and program"},
           Case{"erase fails", {"--fault", "erase-fails"}, "Erase chip, program and verify"},
-          Case{"Thumb core", {"--thumb"}, "Erase sector 0 and program"}}) {
+          Case{"Thumb core", {"--thumb", "--load-hex", thumbLoop}, "Erase sector 0 and program"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_THAT(WriteSvf(c.sequence, image),
                     HasSubstr("Operation Ended Successfully\nexit 0\n"));
