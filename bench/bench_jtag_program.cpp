@@ -11,11 +11,11 @@
 // same 64 KB on the same target, the reference to beat: its cfi driver's loader on the core
 // from a work area, the data through DCC downloads, fast memory access, and its verify_image
 // by a CRC on the core, counted the same way.
+#include "BitbangJtagDriver.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "CTalvixPort.h"
 #include "CommandOutput.h"
-#include "OpenOcdPortDriver.h"
+#include "OpenOcdJtagDriver.h"
 #include "OpenOcdRun.h"
 #include "OpenOcdTclServer.h"
 #include "QuietDialog.h"
@@ -81,7 +81,7 @@ void PrintCost(const char* step, const AdapterCost& cost) {
 bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
                            OperationParameters parameters, const std::string& readFile,
                            AdapterCost costs[3]) {
-    CTalvixPort access(std::make_unique<OpenOcdPortDriver>(server.Address()));
+    OpenOcdJtagDriver access(server.Address());
     CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
     if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
         return false;
@@ -178,7 +178,7 @@ int main() {
     }
     QuietDialog dialog;
     CFlashProgrammerGuiInterface::Instance().SetDialog(&dialog);
-    CTalvixPort access(std::make_unique<RemoteBitbangPortDriver>(target.Address()));
+    BitbangJtagDriver access(std::make_unique<RemoteBitbangPortDriver>(target.Address()));
     double program = 0, verify = 0;
     bool ok = true;
     {

@@ -31,7 +31,7 @@ void CFlashProgrammerCoreThread::ThreadProc() {
         if (!goSignal_.WaitFor(std::chrono::milliseconds(100)))
             continue;
         try {
-            CFlashProgrammerHciInterface engine(installDir_, packetLog_, talvixPort_);
+            CFlashProgrammerHciInterface engine(installDir_, packetLog_, jtagDriver_);
             engine.Run();
         } catch (const std::exception&) {
             CFlashProgrammerGuiInterface::Instance().ShowApplicationMessage(

@@ -8,7 +8,7 @@
 #include <thread>
 
 class BtsnoopLog;
-class CTalvixPort;
+class JtagDriver;
 
 // The single worker thread: waits on the Go event in 100 ms slices and runs one operation on a
 // fresh engine object each time it is signalled.
@@ -22,7 +22,7 @@ class CFlashProgrammerCoreThread {
     // Every HCI packet of the operations that follow is recorded there.
     void SetPacketLog(BtsnoopLog* log) { packetLog_ = log; }
     // The process's parallel-port access, which the operations' JTAG ports use.
-    void SetTalvixPort(CTalvixPort* port) { talvixPort_ = port; }
+    void SetJtagDriver(JtagDriver* driver) { jtagDriver_ = driver; }
     void Start();
     // Called on the worker thread after each operation, when its engine object is gone.
     void OnOperationDone(std::function<void()> callback) { operationDone_ = std::move(callback); }
@@ -36,7 +36,7 @@ class CFlashProgrammerCoreThread {
     std::function<std::string()> installDir_;
     std::function<void()> operationDone_;
     BtsnoopLog* packetLog_ = nullptr;
-    CTalvixPort* talvixPort_ = nullptr;
+    JtagDriver* jtagDriver_ = nullptr;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };

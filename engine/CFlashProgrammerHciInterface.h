@@ -2,12 +2,12 @@
 
 #include "CARM7TDMI.h"
 #include "CFlashProgrammerHexFile.h"
-#include "CJTAGPort.h"
 #include "CSerialPort.h"
 #include "HciCommandPacket.h"
 #include "HciEventReader.h"
 #include "OperationParameters.h"
 #include "PortType.h"
+#include "SequencePlan.h"
 #include "SerialMessageBox.h"
 #include "SvfFilePort.h"
 
@@ -20,32 +20,37 @@
 #include <vector>
 
 class BtsnoopLog;
-class CTalvixPort;
+class JtagDriver;
+class RunningPercentage;
 
 // The serial port's error boxes, shown through the front end like every other message box.
 SerialMessageBox* EngineSerialMessageBox();
-// The parallel-port access of an engine given none: it has no driver, so every JTAG open fails.
-CTalvixPort& NoParallelPortAccess();
+// The JTAG driver of an engine given none: a cable without port access, so every JTAG open
+// fails.
+JtagDriver& NoJtagDriver();
 
 // The engine object: runs one operation, start to end, on the worker thread. It lives for
 // that one operation; every end path has closed its port.
 class CFlashProgrammerHciInterface {
   public:
     static constexpr std::uint8_t kCommandComplete = kHciCommandComplete;
+    // Where the boot loader starts.
+    static constexpr std::uint32_t kLoaderEntry = 0x00086001;
 
     // installDir gives the settings' install folder (or the installed data folder) at the
     // moment a data file is not found under the current directory. packetLog, when given,
-    // records every HCI packet of the operation. talvixPort is the process's parallel-port
-    // access; without it every JTAG port fails to open.
+    // records every HCI packet of the operation. jtagDriver is the process's JTAG driver;
+    // without it every JTAG port fails to open.
     explicit CFlashProgrammerHciInterface(std::function<std::string()> installDir,
                                           BtsnoopLog* packetLog = nullptr,
-                                          CTalvixPort* talvixPort = nullptr);
+                                          JtagDriver* jtagDriver = nullptr);
     virtual ~CFlashProgrammerHciInterface() = default;
 
     void Run();
     bool OpenPort(PortSelection portSelection, const std::string& serialDevice);
     bool OpenSerial(const std::string& device);
-    bool OpenJtag(int index);
+    // The driver's scan port for the chosen cable, or file when given (SVF mode).
+    bool OpenJtag(int index, JtagScanPort* file = nullptr);
     void ClosePort();
 
     // HCI transport on the serial port.
@@ -59,7 +64,7 @@ class CFlashProgrammerHciInterface {
     bool ResetDevice();
     bool ReadLocalVersion(std::uint16_t& type, std::uint16_t& major, std::uint16_t& minor);
 
-    // Device commands: one branch per port.
+    // Device commands, in the form of the open port's link.
     bool WriteHardwareRegister(std::uint32_t address, std::uint16_t value);
     bool ReadMemoryBlock(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
     bool WriteMemoryBlock(const std::uint8_t* data, std::uint8_t count, std::uint32_t address);
@@ -86,16 +91,9 @@ class CFlashProgrammerHciInterface {
     // Sequence executor.
     bool RunItem(const std::vector<ActionItem>& actionItems, const std::string& name,
                  const OperationParameters& parameters);
-    static bool SequenceNeedsFile(const OperationParameters& parameters);
-    // True when the sequence reads from the device (read-back, version): not in SVF mode.
-    static bool SequenceReadsBack(const OperationParameters& parameters);
-    bool SequenceReadsVersion(const OperationParameters& parameters) const;
-    // The step keywords of the chosen sequence, references followed, in the order they first
-    // come up.
-    static std::vector<std::string> SequenceKeywords(const OperationParameters& parameters);
     // Before anything changes the device: the image that the sequence's program, load or verify
     // steps will use must open and decode. A failure shows that step's own lines.
-    bool CheckUserImage(const OperationParameters& parameters);
+    bool CheckUserImage(const OperationParameters& parameters, const SequencePlan& plan);
 
     // Device preparation.
     void QueryVersion(const OperationParameters& parameters);
@@ -105,11 +103,9 @@ class CFlashProgrammerHciInterface {
 
     CSerialPort serialPort{EngineSerialMessageBox()};
     PortType portType = PortType::None;
-    CJTAGPort jtagPort;
     SvfFilePort svfPort;
-    // The cable on the parallel port, or the driver's own scan port when it has one; the SVF
-    // file in SVF mode.
-    JtagScanPort* jtag;
+    // The JTAG driver's scan port, or the SVF file in SVF mode; set when the port opens.
+    JtagScanPort* jtag = nullptr;
     CARM7TDMI arm;
     CFlashProgrammerHexFile hexFile;
     CFlashProgrammerHexFile bootFile;
@@ -122,6 +118,13 @@ class CFlashProgrammerHciInterface {
     std::string jtagCable;
 
   private:
+    // What differs by the kind of port works on the engine's port objects.
+    friend class DeviceLink;
+    friend class SerialHciLink;
+    friend class JtagLink;
+    friend class SvfLink;
+    friend class ScriptFileLink;
+
     using BlockSender =
         std::function<bool(std::uint8_t* block, std::uint16_t length, std::uint32_t address)>;
     using BlockProgress = std::function<void(std::size_t position)>;
@@ -131,7 +134,19 @@ class CFlashProgrammerHciInterface {
     static std::chrono::steady_clock::time_point ReadDeadline();
     bool SendAndCheck(const HciCommandPacket& packet);
     static HciCommandPacket GotoPacket(std::uint32_t address);
-    bool EraseDone();
+    // The HCI forms of the device commands.
+    bool WriteSerialRegister(std::uint32_t address, std::uint16_t value);
+    bool ReadSerialMemory(std::uint8_t* destination, std::uint32_t address, std::uint8_t count);
+    bool SendWriteMemoryBlock(const std::uint8_t* data, std::uint8_t count, std::uint32_t address);
+    bool ProgramSerialMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
+    bool SendJumpToLoader();
+    bool HciEraseDone();
+    // The erase's running line around a link's wait, its end shown when the wait succeeds.
+    bool WaitForEraseWith(const std::function<bool(RunningPercentage&)>& wait);
+    // Up to polls looks at whether the erase is done, each ending the wait when it is, until a
+    // stop request, a failed erase or the time-out, which gets timeoutLine.
+    bool PollErase(unsigned polls, const std::function<bool()>& done, const char* timeoutLine,
+                   RunningPercentage& percentage);
     // True when the user asked to stop; the step then fails with "Operation interrupted".
     bool Interrupted();
     bool EndedByStop();
@@ -163,6 +178,9 @@ class CFlashProgrammerHciInterface {
     bool OpenBootFile(const std::string& fileName);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
+    bool CompareReadWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
+                           int& mismatches);
+    bool CheckWindowInFile(std::uint32_t start, std::span<const std::uint8_t> fileBytes);
     std::uint32_t DeviceOffset() const;
 
     // JTAG forms of the device commands.
@@ -197,6 +215,7 @@ class CFlashProgrammerHciInterface {
     bool JtagAccessSucceeded(bool succeeded, std::uint32_t address);
     bool eraseFailed_ = false;
 
+    JtagDriver& jtagDriver_;
     std::function<std::string()> installDir_;
     BtsnoopLog* packetLog_;
     HciEventReader events_;

@@ -2,6 +2,7 @@
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "DeviceFamilies.h"
+#include "DeviceLink.h"
 #include "ScriptText.h"
 
 #include <chrono>
@@ -39,22 +40,10 @@ void CFlashProgrammerHciInterface::SetMuxCs(bool rom) {
 }
 
 void CFlashProgrammerHciInterface::QueryVersion(const OperationParameters& parameters) {
-    switch (portType) {
-    case PortType::Serial:
-        QuerySerialVersion(parameters);
-        return;
-    case PortType::Jtag:
-        Bridge().AddMessage("Cannot read version on JTAG mode");
-        ClosePort();
-        Bridge().EndOperation();
-        return;
-    case PortType::Script:
-        EndSuccessfully();
-        return;
-    default:
+    if (const DeviceLink* link = FindDeviceLink(portType))
+        link->QueryVersion(*this, parameters);
+    else
         EndFailed();
-        return;
-    }
 }
 
 void CFlashProgrammerHciInterface::QuerySerialVersion(const OperationParameters& parameters) {
@@ -89,25 +78,10 @@ void CFlashProgrammerHciInterface::QuerySerialVersion(const OperationParameters&
 }
 
 bool CFlashProgrammerHciInterface::PrepareDevice(const OperationParameters& parameters) {
-    switch (portType) {
-    case PortType::Serial:
-        return PrepareSerialDevice(parameters);
-    case PortType::Script:
-        // The script carries the loader of the usual device family and its start.
-        if (!UploadBootLoader("Vantorel3.hex")) {
-            EndFailed(true);
-            return false;
-        }
-        StartLoader(4, 0, 0);
-        return true;
-    case PortType::Jtag:
-    case PortType::Svf:
-        // Opening the cable halted the core; its memory is reachable as it stands.
-        return true;
-    default:
-        EndFailed();
-        return false;
-    }
+    if (const DeviceLink* link = FindDeviceLink(portType))
+        return link->PrepareDevice(*this, parameters);
+    EndFailed();
+    return false;
 }
 
 bool CFlashProgrammerHciInterface::PrepareSerialDevice(const OperationParameters& parameters) {

@@ -2,6 +2,7 @@
 // wait for a flash erase.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "DeviceLink.h"
 #include "FailureText.h"
 #include "HciCommandPacket.h"
 #include "HexImageBuffer.h"
@@ -219,26 +220,28 @@ bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
     return false;
 }
 
-bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters) {
+// A verify that no program or load step comes before reads its image once, here.
+bool CFlashProgrammerHciInterface::CheckUserImage(const OperationParameters& parameters,
+                                                  const SequencePlan& plan) {
     userImage_.reset();
-    std::vector<std::string> keywords = SequenceKeywords(parameters);
-    auto first = std::find_if(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "program" || keyword == "load";
-    });
-    if (first == keywords.end() &&
-        std::find(keywords.begin(), keywords.end(), "verify") != keywords.end() &&
-        !ReadImageForVerify(parameters.hexFileName))
+    SequencePlan::ImageCheck check = plan.ImageToCheck();
+    bool writesImage =
+        check == SequencePlan::ImageCheck::Program || check == SequencePlan::ImageCheck::Load;
+    if (!writesImage && plan.Uses("verify") && !ReadImageForVerify(parameters.hexFileName))
         return false;
-    if (first != keywords.end()) {
-        return *first == "program"
-                   ? CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
-                                      "ERROR : Can not close file ")
-                   : CheckImageBlocks(parameters.hexFileName, "ERROR : Open file ",
-                                      "ERROR : Can not close HEX file ");
+    switch (check) {
+    case SequencePlan::ImageCheck::Program:
+        return CheckImageBlocks(parameters.hexFileName, "ERROR : Open HEX file ",
+                                "ERROR : Can not close file ");
+    case SequencePlan::ImageCheck::Load:
+        return CheckImageBlocks(parameters.hexFileName, "ERROR : Open file ",
+                                "ERROR : Can not close HEX file ");
+    case SequencePlan::ImageCheck::Records:
+        return CheckImageRecords(parameters.hexFileName);
+    case SequencePlan::ImageCheck::None:
+        return true;
     }
-    bool writes = std::find(keywords.begin(), keywords.end(), "write") != keywords.end();
-    bool verifies = std::find(keywords.begin(), keywords.end(), "verify") != keywords.end();
-    return !(writes && verifies) || CheckImageRecords(parameters.hexFileName);
+    return true;
 }
 
 bool CFlashProgrammerHciInterface::ProgramHexFile(const OperationParameters& parameters) {
@@ -263,23 +266,21 @@ bool CFlashProgrammerHciInterface::LoadHexFile(const OperationParameters& parame
     });
 }
 
-// One event read, up to a second: a Command Complete with status 0 ends the wait. On JTAG the
-// flash's status bits tell.
-bool CFlashProgrammerHciInterface::EraseDone() {
-    if (portType == PortType::Jtag)
-        return JtagEraseDone();
+// One event read, up to a second: a Command Complete with status 0 ends the wait.
+bool CFlashProgrammerHciInterface::HciEraseDone() {
     std::uint8_t length = 0;
     std::array<std::uint8_t, 255> parameters{};
     return AnsweredWell(HciOpcode::WaitFlashBusy, length, parameters.data());
 }
 
-// On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
-// each poll waits up to a second for it. On JTAG the flash is polled every 10 ms.
+// Without an open port the wait takes the serial path, which gets no answer.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
-    if (portType == PortType::Script) {
-        lastErrorText = "Send_HCI_Wait_Flush_Busy not supported";
-        return false;
-    }
+    const DeviceLink* link = FindDeviceLink(portType);
+    return (link ? *link : *FindDeviceLink(PortType::Serial)).WaitForErase(*this, timeoutSeconds);
+}
+
+bool CFlashProgrammerHciInterface::WaitForEraseWith(
+    const std::function<bool(RunningPercentage&)>& wait) {
     eraseFailed_ = false;
     std::uint32_t sector = lastRegisterAddress;
     bool chip = lastRegisterValue == kChipEraseValue;
@@ -289,26 +290,21 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     };
     Bridge().SetProgress(0);
     RunningPercentage percentage(line);
-    if (portType == PortType::Svf) {
-        bool written = WaitSvfErase(timeoutSeconds);
-        if (written) {
-            Bridge().SetProgress(100);
-            percentage.Finish();
-        }
-        return written;
-    }
-    bool jtag = portType == PortType::Jtag;
-    if (!jtag)
-        SendPacket(HciCommandPacket(HciOpcode::WaitFlashBusy));
-    unsigned polls = jtag ? timeoutSeconds * 1000u / 10 : timeoutSeconds;
+    if (!wait(percentage))
+        return false;
+    Bridge().SetProgress(100);
+    percentage.Finish();
+    return true;
+}
+
+bool CFlashProgrammerHciInterface::PollErase(unsigned polls, const std::function<bool()>& done,
+                                             const char* timeoutLine,
+                                             RunningPercentage& percentage) {
     for (unsigned poll = 0; poll < polls; ++poll) {
         if (Interrupted())
             return false;
-        if (EraseDone()) {
-            Bridge().SetProgress(100);
-            percentage.Finish();
+        if (done())
             return true;
-        }
         if (eraseFailed_) {
             Bridge().AddMessage("Error while erasing...");
             return false;
@@ -317,8 +313,7 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     }
     if (Interrupted())
         return false;
-    Bridge().AddMessage(jtag ? "Timeout while waiting for response"
-                             : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
+    Bridge().AddMessage(timeoutLine);
     Bridge().AddMessage("Error while erasing...");
     return false;
 }

@@ -1,8 +1,8 @@
 // The engine on a JTAG cable: opening it with the ARM core halted, and the device commands as
 // ARM debug memory accesses.
+#include "BitbangJtagDriver.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "CTalvixPort.h"
 #include "ScriptText.h"
 
 #include <array>
@@ -38,14 +38,14 @@ void ReportPortAccessFailure(const JtagScanPort& port) {
 
 // An open that fails after the port was had releases it again, so that the next operation or
 // another program can have it.
-bool CFlashProgrammerHciInterface::OpenJtag(int index) {
+bool CFlashProgrammerHciInterface::OpenJtag(int index, JtagScanPort* file) {
     const JtagCable* cable = FindJtagCable(jtagCable);
     if (!cable) {
         Bridge().AddMessage("ERROR - Parallel port access.");
         Bridge().AddDetail(FormatText("unknown JTAG cable \"%s\"", jtagCable.c_str()));
         return false;
     }
-    jtagPort.SetCable(*cable);
+    jtag = file ? file : &jtagDriver_.ScanPort(*cable);
     int opened = jtag->Open(index);
     if (opened == -2)
         Bridge().AddMessage("ERROR - Cable not detected.");
@@ -56,10 +56,7 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
             jtag->Stop();
         return false;
     }
-    if (jtag == &svfPort)
-        arm.AttachSvf(svfPort);
-    else
-        arm.Attach(*jtag);
+    arm.Attach(*jtag);
     jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)
@@ -80,13 +77,8 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
 // The last initialisation write reads back in the upper half of its word; in an SVF file the
 // player checks it.
 bool CFlashProgrammerHciInterface::ReadBackMatches() {
-    std::array<std::uint32_t, 2> words{};
-    if (jtag == &svfPort) {
-        const std::uint32_t expected = kReadBackValue << 16, mask = 0xFFFF0000;
-        return arm.ExpectWords(kReadBackAddress, &expected, &mask, 1) == 1;
-    }
-    return arm.ReadWords(kReadBackAddress, words.data(), 2) == 1 &&
-           words[0] >> 16 == kReadBackValue;
+    const std::uint32_t expected = kReadBackValue << 16, mask = 0xFFFF0000;
+    return arm.CheckWords(kReadBackAddress, &expected, &mask, 1) == 1;
 }
 
 bool CFlashProgrammerHciInterface::JtagAccessHeld() {
@@ -130,7 +122,7 @@ bool CFlashProgrammerHciInterface::ReadJtagWord(std::uint32_t address, std::uint
     return JtagAccessSucceeded(arm.ReadWords(address, &word, 1) == 1, address);
 }
 
-CTalvixPort& NoParallelPortAccess() {
-    static CTalvixPort withoutDriver;
-    return withoutDriver;
+JtagDriver& NoJtagDriver() {
+    static BitbangJtagDriver withoutPortAccess;
+    return withoutPortAccess;
 }

@@ -3,9 +3,10 @@
 #include "BtsnoopLog.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
-#include "CTalvixPort.h"
+#include "DeviceLink.h"
 #include "FailureText.h"
 #include "SafeFileWriter.h"
+#include "SequencePlan.h"
 
 #include <cerrno>
 
@@ -30,10 +31,9 @@ std::string SerialOpenFailure(const std::string& device, int error) {
 
 CFlashProgrammerHciInterface::CFlashProgrammerHciInterface(std::function<std::string()> installDir,
                                                            BtsnoopLog* packetLog,
-                                                           CTalvixPort* talvixPort)
-    : jtagPort(talvixPort ? *talvixPort : NoParallelPortAccess()),
-      jtag(talvixPort && talvixPort->ScanLevelPort() ? talvixPort->ScanLevelPort() : &jtagPort),
-      installDir_(std::move(installDir)), packetLog_(packetLog),
+                                                           JtagDriver* jtagDriver)
+    : jtagDriver_(jtagDriver ? *jtagDriver : NoJtagDriver()), installDir_(std::move(installDir)),
+      packetLog_(packetLog),
       events_(
           [this](std::uint8_t* buffer, std::size_t count,
                  std::chrono::steady_clock::time_point deadline, std::size_t& received) {
@@ -73,13 +73,21 @@ void CFlashProgrammerHciInterface::Run() {
     }
     scriptText.clear();
     lastErrorText.clear();
-    if (SequenceNeedsFile(parameters) && parameters.hexFileName.empty()) {
+    SequencePlan plan(parameters);
+    if (plan.NeedsFileByOwnSteps() && parameters.hexFileName.empty()) {
         Bridge().ShowMessageBox("Please Select a file name ", "", MessageKind::Information);
         EndFailed();
         return;
     }
     Bridge().ClearMessages();
-    if (!CheckUserImage(parameters)) {
+    // Such a step would fail once reached, after the port was opened, the device prepared and maybe
+    // erased.
+    if (plan.HasStrayVersionStep()) {
+        Bridge().AddMessage("Error - Did not perform action =version ");
+        EndFailed();
+        return;
+    }
+    if (!CheckUserImage(parameters, plan)) {
         EndFailed();
         return;
     }
@@ -90,12 +98,12 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed();
         return;
     }
-    if (portType == PortType::Svf && SequenceReadsBack(parameters)) {
-        Bridge().AddMessage("ERROR - An SVF file cannot read from the device.");
+    if (const char* refusal = FindDeviceLink(portType)->RefusalOf(plan)) {
+        Bridge().AddMessage(refusal);
         EndFailed();
         return;
     }
-    if (SequenceReadsVersion(parameters)) {
+    if (plan.QueriesVersion()) {
         QueryVersion(parameters);
         return;
     }
@@ -108,7 +116,7 @@ void CFlashProgrammerHciInterface::Run() {
         EndFailed(true);
         return;
     }
-    if (portType == PortType::Svf && !SaveSvf()) {
+    if (const DeviceLink* link = FindDeviceLink(portType); link && !link->SaveProduct(*this)) {
         EndFailed(true);
         return;
     }
@@ -148,32 +156,14 @@ bool CFlashProgrammerHciInterface::SaveScript() {
 
 bool CFlashProgrammerHciInterface::OpenPort(PortSelection portSelection,
                                             const std::string& serialDevice) {
-    switch (static_cast<PortType>(PortTypeOf(portSelection))) {
-    case PortType::Serial:
-        if (!OpenSerial(serialDevice))
-            return false;
-        portType = PortType::Serial;
-        return true;
-    case PortType::Jtag:
-        if (!OpenJtag(portSelection >> 16))
-            return false;
-        portType = PortType::Jtag;
-        return true;
-    case PortType::Script:
-        portType = PortType::Script;
-        return true;
-    case PortType::Svf:
-        jtag = &svfPort;
-        if (!OpenJtag(0))
-            return false;
-        portType = PortType::Svf;
-        return true;
-    default:
+    auto kind = static_cast<PortType>(PortTypeOf(portSelection));
+    const DeviceLink* link = FindDeviceLink(kind);
+    if (!link || !link->Open(*this, portSelection, serialDevice))
         return false;
-    }
+    portType = kind;
+    return true;
 }
 
-// Like the script, the SVF file is the only product of its mode.
 bool CFlashProgrammerHciInterface::SaveSvf() {
     if (!JtagAccessHeld())
         return false;
@@ -201,10 +191,8 @@ bool CFlashProgrammerHciInterface::OpenSerial(const std::string& device) {
 }
 
 void CFlashProgrammerHciInterface::ClosePort() {
-    if (portType == PortType::Serial)
-        serialPort.Close();
-    if (portType == PortType::Jtag || portType == PortType::Svf)
-        jtag->Stop();
+    if (const DeviceLink* link = FindDeviceLink(portType))
+        link->Close(*this);
     portType = PortType::None;
 }
 

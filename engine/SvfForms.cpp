@@ -16,13 +16,6 @@ constexpr double kWordProgramSeconds = 360e-6;
 
 } // namespace
 
-bool CFlashProgrammerHciInterface::SequenceReadsBack(const OperationParameters& parameters) {
-    std::vector<std::string> keywords = SequenceKeywords(parameters);
-    return std::any_of(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "read" || keyword == "version";
-    });
-}
-
 // The words that hold the bytes, each checked in the lanes of those bytes only.
 bool CFlashProgrammerHciInterface::ExpectJtagBytes(std::uint32_t address, const std::uint8_t* bytes,
                                                    std::size_t count) {
@@ -34,8 +27,8 @@ bool CFlashProgrammerHciInterface::ExpectJtagBytes(std::uint32_t address, const 
         expected[offset / 4] |= std::uint32_t{bytes[i]} << 8 * (offset % 4);
         masks[offset / 4] |= 0xFFu << 8 * (offset % 4);
     }
-    return JtagAccessSucceeded(arm.ExpectWords(first, expected.data(), masks.data(),
-                                               static_cast<int>(expected.size())) == 1,
+    return JtagAccessSucceeded(arm.CheckWords(first, expected.data(), masks.data(),
+                                              static_cast<int>(expected.size())) == 1,
                                address);
 }
 

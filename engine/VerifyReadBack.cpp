@@ -1,6 +1,7 @@
 // Verify the device against the user's image, and read device memory back into an image.
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
+#include "DeviceLink.h"
 #include "FailureText.h"
 #include "FindMismatch.h"
 #include "RunningPercentage.h"
@@ -35,13 +36,26 @@ std::uint32_t CFlashProgrammerHciInterface::DeviceOffset() const {
 bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
                                                        std::span<const std::uint8_t> fileBytes,
                                                        int& mismatches) {
+    const DeviceLink* link = FindDeviceLink(portType);
+    return link ? link->VerifyWindow(*this, start, fileBytes, mismatches)
+                : CompareReadWindow(start, fileBytes, mismatches);
+}
+
+// A file that cannot be read back has the player check the window.
+bool CFlashProgrammerHciInterface::CheckWindowInFile(std::uint32_t start,
+                                                     std::span<const std::uint8_t> fileBytes) {
     std::array<std::uint8_t, kVerifyWindow> device{};
     auto count = static_cast<std::uint8_t>(fileBytes.size());
-    if (portType == PortType::Svf) {
-        std::copy(fileBytes.begin(), fileBytes.end(), device.begin());
-        SwapBytePairs(count, device.data());
-        return ExpectJtagBytes(start + DeviceOffset(), device.data(), count);
-    }
+    std::copy(fileBytes.begin(), fileBytes.end(), device.begin());
+    SwapBytePairs(count, device.data());
+    return ExpectJtagBytes(start + DeviceOffset(), device.data(), count);
+}
+
+bool CFlashProgrammerHciInterface::CompareReadWindow(std::uint32_t start,
+                                                     std::span<const std::uint8_t> fileBytes,
+                                                     int& mismatches) {
+    std::array<std::uint8_t, kVerifyWindow> device{};
+    auto count = static_cast<std::uint8_t>(fileBytes.size());
     if (!ReadMemoryBlock(device.data(), start + DeviceOffset(), count)) {
         if (!Interrupted())
             Bridge().AddMessage("Cannot read from device");

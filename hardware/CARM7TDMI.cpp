@@ -2,7 +2,6 @@
 
 #include "Arm7DebugCodes.h"
 #include "JtagScanPort.h"
-#include "SvfFilePort.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,11 +38,6 @@ std::uint64_t ChainOneBits(std::uint32_t word, bool breakpoint) {
 }
 
 } // namespace
-
-void CARM7TDMI::AttachSvf(SvfFilePort& file) {
-    Attach(file);
-    svf_ = &file;
-}
 
 void CARM7TDMI::SelectScanChain(int chain) {
     if (chain == selectedScanChain_)
@@ -153,21 +147,19 @@ void CARM7TDMI::ExecuteAll(std::initializer_list<std::uint32_t> words) {
 
 std::optional<std::uint32_t> CARM7TDMI::WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile,
                                                       int* reads) {
-    if (svf_) {
-        svf_->WaitClocks(kCheckWaitClocks);
+    const DrCheck check{bits, bits, 0, clearInFile};
+    port->WaitBeforeCheck(kCheckWaitClocks);
+    for (int read = 1; read <= kStatusReads && !port->Failed(); ++read) {
         SelectScanChain(2);
         port->ScanIR(kIntest, false);
         std::uint32_t request = kDebugStatus;
         port->ScanDR(kIceAddressBits, &request, nullptr, false);
-        svf_->ExpectDR(32, 0, bits, bits | clearInFile);
-        return bits;
-    }
-    for (int read = 1; read <= kStatusReads && !port->Failed(); ++read) {
-        std::uint32_t status = ReadDebugStatus();
+        DrCapture status;
+        port->ScanDRChecked(32, 0, check, status, false);
         if (reads)
             *reads = read;
-        if ((status & bits) == bits)
-            return status;
+        if (check.Matches(status.Bits()))
+            return status.words[0];
     }
     lastFailure_ = Failure::NoAnswer;
     return std::nullopt;
@@ -188,7 +180,7 @@ bool CARM7TDMI::RunAtSystemSpeed() {
 int CARM7TDMI::EnterDebugState() {
     lastFailure_ = Failure::None;
     quickAccesses_ = true;
-    if (!svf_ && ReadDebugStatus() & kDebugAcknowledge)
+    if ((!port || port->CanCapture()) && ReadDebugStatus() & kDebugAcknowledge)
         std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
@@ -306,35 +298,49 @@ void CARM7TDMI::LoadGroup(int count) {
     port->ScanIR(kRestart, true);
 }
 
-// The loads as ReadWords makes them; the words and the core's mode (Supervisor, not Abort)
-// are checked by the player instead of read.
-int CARM7TDMI::ExpectWords(std::uint32_t address, const std::uint32_t* expected,
-                           const std::uint32_t* masks, int count) {
-    if (!svf_ || count < 0)
+// The loads as ReadWords makes them, each group's words and the core's mode (Supervisor, not
+// Abort) captured by checked scans.
+int CARM7TDMI::CheckWords(std::uint32_t address, const std::uint32_t* expected,
+                          const std::uint32_t* masks, int count) {
+    if (!port || count < 0)
         return 0;
     lastFailure_ = Failure::None;
     LoadAddress(address);
     for (int offset = 0; offset < count; offset += kWordsPerLoad) {
         int group = std::min(kWordsPerLoad, count - offset);
         LoadGroup(group);
-        WaitForStatus(kBackInDebugState);
-        ExpectGroup(expected + offset, masks + offset, group);
+        if (!WaitForStatus(kBackInDebugState) ||
+            !CheckGroup(expected + offset, masks + offset, group))
+            return 0;
     }
     return 1;
 }
 
-void CARM7TDMI::ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count) {
+bool CARM7TDMI::CheckGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count) {
     std::uint32_t registers = ((1u << count) - 1) << 1;
+    std::vector<DrCheck> checks;
+    for (int i = 0; i < count; ++i)
+        checks.push_back({ChainOneBits(expected[i], false), ChainOneBits(masks[i], false)});
+    const DrCheck mode{ChainOneBits(kSupervisorModeBits, false), ChainOneBits(kModeMask, false)};
+    std::vector<DrCapture> words(checks.size());
+    DrCapture modeBits;
+    port->BeginCaptureGroup();
     SelectChainOneForInstructions();
     for (int i = 0; i < kPipelineDrain; ++i)
         ExecuteInstruction(kNop, false, true);
     ExecuteAll({kStoreMultiple | registers, kNop, kNop});
-    for (int i = 0; i < count; ++i)
-        svf_->ExpectDR(kChainOneBits, ChainOneBits(kNop, false), ChainOneBits(expected[i], false),
-                       ChainOneBits(masks[i], false));
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        port->ScanDRChecked(kChainOneBits, ChainOneBits(kNop, false), checks[i], words[i], true);
     ExecuteAll({kCpsrToR9, kStoreR9, kNop, kNop});
-    svf_->ExpectDR(kChainOneBits, ChainOneBits(kNop, false),
-                   ChainOneBits(kSupervisorModeBits, false), ChainOneBits(kModeMask, false));
+    port->ScanDRChecked(kChainOneBits, ChainOneBits(kNop, false), mode, modeBits, true);
+    port->EndCaptureGroup();
+    if (!mode.Matches(modeBits.Bits()))
+        return FailByDataAbort();
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        if (!checks[i].Matches(words[i].Bits()))
+            return false;
+    }
+    return true;
 }
 
 bool CARM7TDMI::ReadGroup(std::uint32_t* destination, int count) {

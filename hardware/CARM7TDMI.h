@@ -2,8 +2,6 @@
 
 #include "CARMJTAG.h"
 
-class SvfFilePort;
-
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -27,11 +25,10 @@ class CARM7TDMI : public CARMJTAG {
     // notes, never into a front end's own output.
     explicit CARM7TDMI(std::FILE* notes = stderr) : notes_(notes) {}
 
-    // A JTAG player's file in place of a live port: every wait becomes clocks followed by a
-    // check of the debug status in the file, the halt expects ARM state, and memory is not
-    // read but checked (ExpectWords).
-    void AttachSvf(SvfFilePort& file);
-    // Clocks a check waits: far more than a system-speed access or a halt takes.
+    // On a port that cannot capture (a JTAG player's file) every wait becomes clocks followed
+    // by a check of the debug status, the halt expects ARM state, and memory is checked
+    // (CheckWords) instead of read.
+    // Clocks a check waits there: far more than a system-speed access or a halt takes.
     static constexpr std::uint64_t kCheckWaitClocks = 1000;
 
     std::uint32_t ReadIdCode() override;
@@ -66,10 +63,11 @@ class CARM7TDMI : public CARMJTAG {
     // takes, whose access lasts a few of its own clocks.
     static constexpr int kAccessWaitClocks = 32;
 
-    // In a player's file: has it check that count words from address equal expected in the
-    // bits of masks, and that no load aborted. 0 on a live port.
-    int ExpectWords(std::uint32_t address, const std::uint32_t* expected,
-                    const std::uint32_t* masks, int count);
+    // Checks that count words from address equal expected in the bits of masks, and that no
+    // load aborted: 1, or 0 when one did not match, aborted or the core did not answer. In a
+    // player's file the player checks them and stops where they differ.
+    int CheckWords(std::uint32_t address, const std::uint32_t* expected, const std::uint32_t* masks,
+                   int count);
 
     void SelectScanChain(int chain);
     std::uint32_t ReadIceRegister(std::uint32_t address);
@@ -85,9 +83,9 @@ class CARM7TDMI : public CARMJTAG {
 
   private:
     // Reads the debug status until all the bits are set; nothing once the reads are used up
-    // or the port has failed.
-    // In a player's file: clocks, then a check that the bits are set and clearInFile clear.
-    // reads: how many status reads it took (none in a player's file).
+    // or the port has failed. A port that cannot capture waits its clocks and has the player
+    // check, once, that the bits are set and clearInFile clear.
+    // reads: how many status reads it took.
     std::optional<std::uint32_t> WaitForStatus(std::uint32_t bits, std::uint32_t clearInFile = 0,
                                                int* reads = nullptr);
     // Runs the instruction after the marked one at system speed and waits for the core.
@@ -116,8 +114,9 @@ class CARM7TDMI : public CARMJTAG {
     // status captured, and chain 1 selected again.
     void QueueSystemSpeed(std::uint32_t instruction, std::uint32_t* status);
     void LoadDataRegisters(std::span<const std::uint16_t> words);
-    void WaitClocks(int clocks);
-    void ExpectGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count);
+    // Stores the loaded words and the mode and checks them; false when one differs, with the
+    // failure a differing mode means.
+    bool CheckGroup(const std::uint32_t* expected, const std::uint32_t* masks, int count);
     void LoadAddress(std::uint32_t address);
     void LoadGroup(int count);
     void EnterSupervisorMode();
@@ -129,7 +128,6 @@ class CARM7TDMI : public CARMJTAG {
     static std::uint32_t DataBitsFromRaw(const std::uint32_t* raw);
 
     std::FILE* notes_;
-    SvfFilePort* svf_ = nullptr;
     int selectedScanChain_ = -1;
     int lastBreakpointBit_ = 0;
     Failure lastFailure_ = Failure::None;

@@ -18,7 +18,6 @@ constexpr std::uint32_t kStoreAtR0IfEqual = 0x01C000B0;   // STRHEQ Rd, [R0]
 constexpr std::uint32_t kLoadR4Advancing = 0xE0D040B2;    // LDRH R4, [R0], #2
 constexpr std::uint32_t kStoreR4 = 0xE58F4000;            // STR R4, [PC]
 constexpr std::uint32_t kCompareR4IfEqual = 0x01540000;   // CMPEQ R4, Rm
-constexpr std::uint32_t kBypass = 0xF;
 // The words of a checked batch wait in R5 to R12.
 constexpr std::uint32_t kFirstDataRegister = 5;
 constexpr std::size_t kDataRegisters = 8;
@@ -85,13 +84,7 @@ void CARM7TDMI::QueueSystemSpeed(std::uint32_t instruction, std::uint32_t* statu
     ExecuteInstruction(kNop, true, true);
     ExecuteInstruction(instruction, false, true);
     port->ScanIR(kRestart, true);
-    WaitClocks(kAccessWaitClocks);
+    port->WaitClocks(kAccessWaitClocks);
     ReadIceRegisterInto(kDebugStatus, status);
     SelectChainOneForInstructions();
-}
-
-// BYPASS clocks no core logic, whatever chain is selected.
-void CARM7TDMI::WaitClocks(int clocks) {
-    port->ScanIR(kBypass, true);
-    port->IdleClocks(clocks);
 }

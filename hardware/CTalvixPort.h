@@ -48,8 +48,6 @@ class CTalvixPort {
     // True when the last Open was refused because another driver or program holds the port.
     bool PortBusy() const { return driver_ && driver_->PortBusy(); }
     std::string FailureDetail() const { return driver_ ? driver_->FailureDetail() : ""; }
-    // The driver's scan port when it drives the TAP itself instead of pins, else null.
-    JtagScanPort* ScanLevelPort() { return driver_ ? driver_->ScanLevelPort() : nullptr; }
 
   private:
     bool IndexOf(std::uint32_t address, std::uint32_t& index) const;

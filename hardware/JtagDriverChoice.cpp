@@ -1,28 +1,30 @@
 #include "JtagDriverChoice.h"
 
+#include "BitbangJtagDriver.h"
 #include "DirectPortDriver.h"
-#include "OpenOcdPortDriver.h"
+#include "OpenOcdJtagDriver.h"
 #include "PpdevPortDriver.h"
 #include "RemoteBitbangPortDriver.h"
 #include "StreamConnect.h"
 
 #include <sstream>
 
-std::unique_ptr<PortDriver> MakeJtagDriver(const std::string& choice, std::string& error) {
+std::unique_ptr<JtagDriver> MakeJtagDriver(const std::string& choice, std::string& error) {
     std::istringstream words(choice);
     std::string kind, address, extra;
     words >> kind >> address >> extra;
     if ((kind.empty() || kind == "ppdev" || kind == "direct") && address.empty()) {
         if (kind == "direct")
-            return std::make_unique<DirectPortDriver>();
-        return std::make_unique<PpdevPortDriver>();
+            return std::make_unique<BitbangJtagDriver>(std::make_unique<DirectPortDriver>());
+        return std::make_unique<BitbangJtagDriver>(std::make_unique<PpdevPortDriver>());
     }
     if (kind == "remote_bitbang" && !address.empty() && extra.empty())
-        return std::make_unique<RemoteBitbangPortDriver>(address);
+        return std::make_unique<BitbangJtagDriver>(
+            std::make_unique<RemoteBitbangPortDriver>(address));
     // OpenOCD's Tcl server listens on a TCP port; without one the address would be taken for
     // a socket path and fail only once the operation starts.
     if (kind == "openocd" && IsHostAndPort(address) && extra.empty())
-        return std::make_unique<OpenOcdPortDriver>(address);
+        return std::make_unique<OpenOcdJtagDriver>(address);
     if (kind == "remote_bitbang")
         error = "remote_bitbang needs one address, HOST:PORT or a path";
     else if (kind == "openocd")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortDriver.h"
+#include "JtagDriver.h"
 
 #include <memory>
 #include <string>
@@ -16,4 +16,4 @@ inline constexpr const char* kJtagDriverHelp =
     "server, OpenOCD on this machine with a bare TAP and no target)";
 
 // The driver the text names, or null with a reason in error. An empty text is ppdev.
-std::unique_ptr<PortDriver> MakeJtagDriver(const std::string& choice, std::string& error);
+std::unique_ptr<JtagDriver> MakeJtagDriver(const std::string& choice, std::string& error);

@@ -8,9 +8,32 @@
 // OpenOCD). Bit vectors are arrays of 32-bit words, bit i in bit (i mod 32) of word (i div
 // 32), bit 0 shifted first. A scan that does not end in Run-Test/Idle leaves the TAP where
 // the next scan goes on without passing Run-Test/Idle.
+// What a checked DR scan must capture for the path to go on: expected in the bits of mask.
+// A port that cannot capture also has the player check assumed in the bits of assumedMask,
+// which a live caller reads and handles itself (a core halted in Thumb state is switched to
+// ARM state live, while a file can only demand ARM state).
+struct DrCheck {
+    std::uint64_t expected = 0;
+    std::uint64_t mask = 0;
+    std::uint64_t assumed = 0;
+    std::uint64_t assumedMask = 0;
+
+    bool Matches(std::uint64_t captured) const { return ((captured ^ expected) & mask) == 0; }
+};
+
+// The bits a checked scan captured, in the words a ScanDR fills.
+struct DrCapture {
+    std::uint32_t words[2] = {};
+
+    std::uint64_t Bits() const { return words[0] | std::uint64_t{words[1]} << 32; }
+};
+
 class JtagScanPort {
   public:
     virtual ~JtagScanPort() = default;
+    // The instruction that selects the one-bit bypass register of the 4-bit instruction
+    // register.
+    static constexpr std::uint32_t kBypass = 0xF;
 
     // 1 ready, -1 no access, -2 no cable detected, 0 the cable description is not valid.
     // Open may be called again after Stop.
@@ -36,6 +59,30 @@ class JtagScanPort {
         ScanIR(instruction, false);
         ScanDR(count, &value, nullptr, false);
     }
+
+    // BYPASS in the instruction register, which clocks no core logic whatever scan chain is
+    // selected, then clocks TCK cycles in Run-Test/Idle.
+    virtual void WaitClocks(std::uint64_t clocks) {
+        ScanIR(kBypass, true);
+        IdleClocks(static_cast<int>(clocks));
+    }
+    // Before a checked scan whose answer may take up to clocks to be ready: a port that cannot
+    // capture spends them here, once; a live port polls instead and does nothing.
+    virtual void WaitBeforeCheck(std::uint64_t) {}
+    // A DR scan of at most 64 bits whose answer decides whether the path goes on. A live port
+    // captures it into out (once the capture group ends, inside one) and the caller compares;
+    // a port that cannot capture has the player compare and stop on a mismatch, and puts into
+    // out what the player lets pass.
+    virtual void ScanDRChecked(int count, std::uint64_t in, const DrCheck& check, DrCapture& out,
+                               bool toIdle) {
+        (void)check;
+        std::uint32_t bits[2] = {static_cast<std::uint32_t>(in),
+                                 static_cast<std::uint32_t>(in >> 32)};
+        ScanDR(count, bits, out.words, toIdle);
+    }
+    // False for a port that writes scans down instead of driving a TAP: nothing is read back,
+    // and checked scans are the only way to learn what the core did.
+    virtual bool CanCapture() const { return true; }
 
     // While a capture group is open, the bits of capturing scans may arrive only when it ends;
     // a port on a network link then answers all of them in one round trip.

@@ -6,8 +6,6 @@
 #include <span>
 #include <string>
 
-class JtagScanPort;
-
 // A register read placed between the bytes of a block: it samples the register after the
 // first `position` bytes have been written, and its value lands in `value`.
 struct BlockRead {
@@ -45,10 +43,6 @@ class PortDriver {
     // What the far end did when the last request failed (a server that did not answer), for
     // the user; empty when nothing more is known.
     virtual std::string FailureDetail() const { return {}; }
-
-    // A driver that reaches the TAP at the level of whole scans (an adapter behind OpenOCD)
-    // has no pins to offer: its scan port takes the place of the cable.
-    virtual JtagScanPort* ScanLevelPort() { return nullptr; }
 
     // A driver whose every request is a round trip (a cable at the far end of a network link)
     // can take reads into a block and answer them all at its end.

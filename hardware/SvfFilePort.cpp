@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kInstructionBits = 4;
-constexpr std::uint32_t kBypass = 0xF;
 constexpr int kMaxScanBits = 64;
 
 std::uint64_t Bits(int count, const std::uint32_t* in) {
@@ -89,11 +88,15 @@ std::uint64_t SvfFilePort::ClocksFor(double seconds) const {
 
 // TDO and MASK are written together each time: a scan without TDO would clear the player's
 // remembered mask.
-void SvfFilePort::ExpectDR(int count, std::uint64_t in, std::uint64_t expected,
-                           std::uint64_t mask) {
+void SvfFilePort::ScanDRChecked(int count, std::uint64_t in, const DrCheck& check, DrCapture& out,
+                                bool) {
+    std::uint64_t mask = check.mask | check.assumedMask;
+    std::uint64_t passed = (check.expected & check.mask) | (check.assumed & check.assumedMask);
     EndState("ENDDR", "IDLE", endDr_);
-    text_ += Scan("SDR", count, in) + " TDO(" + SvfHex(expected & mask, count) + ") MASK(" +
+    text_ += Scan("SDR", count, in) + " TDO(" + SvfHex(passed & mask, count) + ") MASK(" +
              SvfHex(mask, count) + ");\n";
+    out.words[0] = static_cast<std::uint32_t>(passed);
+    out.words[1] = static_cast<std::uint32_t>(passed >> 32);
 }
 
 void SvfFilePort::Note(const std::string& text) {

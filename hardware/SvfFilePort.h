@@ -8,8 +8,9 @@
 // A TAP that is written down instead of driven: every scan becomes a statement of a Serial
 // Vector Format file for a JTAG player. Such a file cannot read anything back, so the debug
 // logic does not poll through it: it waits a number of clocks and then has the player check
-// the answer (ExpectDR), stopping where the live path would have failed. A capturing ScanDR
-// marks the port failed. The instruction register is 4 bits, scans at most 64 bits.
+// the answer (a checked scan's TDO and MASK), stopping where the live path would have failed.
+// A capturing ScanDR marks the port failed. The instruction register is 4 bits, scans at most
+// 64 bits.
 class SvfFilePort : public JtagScanPort {
   public:
     // The TCK frequency the file asks the player for: waits are counted in its clocks.
@@ -33,13 +34,14 @@ class SvfFilePort : public JtagScanPort {
     void Flush() override {}
     bool Failed() const override { return failed_; }
 
-    // BYPASS in the instruction register, which clocks no core logic, and clocks TCK cycles
-    // in Run-Test/Idle.
-    void WaitClocks(std::uint64_t clocks);
+    // One RUNTEST statement for all the clocks.
+    void WaitClocks(std::uint64_t clocks) override;
+    void WaitBeforeCheck(std::uint64_t clocks) override { WaitClocks(clocks); }
+    void ScanDRChecked(int count, std::uint64_t in, const DrCheck& check, DrCapture& out,
+                       bool toIdle) override;
+    bool CanCapture() const override { return false; }
     // The clocks that span seconds at the file's frequency, at least one.
     std::uint64_t ClocksFor(double seconds) const;
-    // A DR scan of in whose answer the player compares with expected in the bits of mask.
-    void ExpectDR(int count, std::uint64_t in, std::uint64_t expected, std::uint64_t mask);
     // A comment line, for a reader of the file.
     void Note(const std::string& text);
 

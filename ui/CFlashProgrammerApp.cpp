@@ -12,7 +12,7 @@
 CFlashProgrammerApp::CFlashProgrammerApp(CorvaneDialogHost& host, SerialPortLister serialPorts)
     : host_(host), serialPorts_(std::move(serialPorts)) {
     std::string error;
-    talvixPort_.SetDriver(MakeJtagDriver(ChosenJtagDriver(), error));
+    jtagDriver_ = MakeJtagDriver(ChosenJtagDriver(), error);
     if (!error.empty())
         std::fprintf(stderr, "corvane: %s (setting \"%s\" or %s)\n", error.c_str(), JtagDriverValue,
                      JtagDriverVariable);
@@ -20,7 +20,7 @@ CFlashProgrammerApp::CFlashProgrammerApp(CorvaneDialogHost& host, SerialPortList
 
 int CFlashProgrammerApp::Run() {
     CFlashProgrammerDlg dialog(host_, serialPorts_);
-    dialog.SetTalvixPort(&talvixPort_);
+    dialog.SetJtagDriver(jtagDriver_.get());
     if (!dialog.Initialise())
         return 1;
     dialog.exec();

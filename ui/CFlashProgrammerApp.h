@@ -1,13 +1,15 @@
 #pragma once
 
-#include "CTalvixPort.h"
+#include "JtagDriver.h"
 #include "SerialPortEntry.h"
+
+#include <memory>
 
 class CorvaneDialogHost;
 
 // Corvane's application object: runs the main dialog, and the process ends when it closes. It
-// owns the process's one parallel-port access, whose driver the setting "JTAG Driver" (or the
-// environment variable TALVIX_JTAG_DRIVER) names.
+// owns the process's one JTAG driver, which the setting "JTAG Driver" (or the environment
+// variable TALVIX_JTAG_DRIVER) names.
 class CFlashProgrammerApp {
   public:
     CFlashProgrammerApp(CorvaneDialogHost& host, SerialPortLister serialPorts);
@@ -19,5 +21,5 @@ class CFlashProgrammerApp {
   private:
     CorvaneDialogHost& host_;
     SerialPortLister serialPorts_;
-    CTalvixPort talvixPort_;
+    std::unique_ptr<JtagDriver> jtagDriver_;
 };

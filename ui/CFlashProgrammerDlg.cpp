@@ -183,7 +183,7 @@ bool CFlashProgrammerDlg::Initialise() {
     worker_->OnOperationDone([this] { --operationsUnfinished_; });
     worker_->Start();
     // Read by the worker at each operation, which Go starts after this.
-    worker_->SetTalvixPort(talvixPort_);
+    worker_->SetJtagDriver(jtagDriver_);
     return true;
 }
 

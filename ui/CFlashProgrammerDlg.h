@@ -14,7 +14,7 @@
 #include <vector>
 
 class CFlashProgrammerCoreThread;
-class CTalvixPort;
+class JtagDriver;
 class CFPListBox;
 class CorvaneDialogHost;
 class QCheckBox;
@@ -35,7 +35,7 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
     ~CFlashProgrammerDlg() override;
 
     // The process's parallel-port access for the JTAG entries; set before Initialise.
-    void SetTalvixPort(CTalvixPort* port) { talvixPort_ = port; }
+    void SetJtagDriver(JtagDriver* driver) { jtagDriver_ = driver; }
     // Loads the configuration, restores the user's choices and starts the worker thread.
     // False when no configuration was found; the user has been told.
     bool Initialise();
@@ -88,7 +88,7 @@ class CFlashProgrammerDlg : public QDialog, public EngineDialog {
 
     CorvaneDialogHost& host_;
     SerialPortLister serialPorts_;
-    CTalvixPort* talvixPort_ = nullptr;
+    JtagDriver* jtagDriver_ = nullptr;
     CFlashProgrammerXmlHandler configuration_;
     std::vector<QStringList> sequenceNamesByType_;
     AutoResetEvent goEvent_;

@@ -10,10 +10,10 @@
 #include "CorvaneSettings.h"
 #include "FailureText.h"
 #include "InterruptSignals.h"
+#include "SequencePlan.h"
 #include "SerialPortList.h"
 
 #include "CJTAGPort.h"
-#include "CTalvixPort.h"
 #include "JtagCables.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
@@ -43,8 +43,9 @@ constexpr const char* kDescription =
     "Messages go to standard error as \"Information: ...\", \"Warning: ...\" or \"Error: ...\".\n"
     "Questions are answered by --yes or --no, or asked on the terminal; with neither and no\n"
     "terminal the answer is No. In script mode the script is saved to --script-out, which\n"
-    "must be given; sequences that wait for an erase or read the device cannot run there\n"
-    "(--list marks them). In SVF mode the file is saved to --svf-out, which must be given; its\n"
+    "must be given; sequences that wait for an erase, read the device or program the flash\n"
+    "cannot run there (--list marks them). In SVF mode the file is saved to --svf-out, which must "
+    "be given; its\n"
     "waits are the flash's worst-case times in TCK clocks at the file's FREQUENCY, and its\n"
     "checks (the core halted in ARM state, erase done, each block programmed, verify) are TDO\n"
     "compares that stop the player; sequences that read from the device cannot run there.\n"
@@ -76,11 +77,6 @@ constexpr const char* kDescription =
     "\n"
     "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
     "arguments, 130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stopped it.";
-
-struct Choice {
-    std::optional<ConsoleDialog::Options> options;
-    int status = 0;
-};
 
 QByteArray HelpText(const QCommandLineParser& parser) {
     return parser.helpText().replace("<executable_name>", "corvane-cli").toUtf8();
@@ -122,34 +118,15 @@ std::string Names(const std::vector<std::string>& names) {
     return text;
 }
 
-// Script mode cannot wait for an erase or read anything from the device.
-bool WritableAsScript(const FlashType& type, std::size_t sequenceIndex) {
-    OperationParameters parameters;
-    parameters.flashType = type;
-    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
-    std::vector<std::string> keywords = CFlashProgrammerHciInterface::SequenceKeywords(parameters);
-    return std::none_of(keywords.begin(), keywords.end(), [](const std::string& keyword) {
-        return keyword == "wait" || keyword == "read" || keyword == "verify" ||
-               keyword == "version";
-    });
-}
-
-// An SVF file cannot read anything from the device.
-bool WritableAsSvf(const FlashType& type, std::size_t sequenceIndex) {
-    OperationParameters parameters;
-    parameters.flashType = type;
-    parameters.sequenceIndex = static_cast<std::uint8_t>(sequenceIndex);
-    return !CFlashProgrammerHciInterface::SequenceReadsBack(parameters);
-}
-
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
     for (const FlashType& type : config.FlashTypes()) {
         std::fprintf(out, "\n%s\n", type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
             std::fprintf(out, "    %s%s%s\n", type.sequences[i].name.c_str(),
-                         WritableAsScript(type, i) ? "" : "  (not in script mode)",
-                         WritableAsSvf(type, i) ? "" : "  (not in SVF mode)");
+                         SequencePlan(type, i).RunsOn(PortType::Script) ? ""
+                                                                        : "  (not in script mode)",
+                         SequencePlan(type, i).RunsOn(PortType::Svf) ? "" : "  (not in SVF mode)");
     }
 }
 
@@ -184,31 +161,32 @@ void ListPorts(std::FILE* out, std::FILE* err) {
 // Keeps the hint for a JTAG line that says the cable or its port could not be had.
 class HintingConsoleDialog : public ConsoleDialog {
   public:
-    HintingConsoleDialog(Options options, std::string jtagDriver, const CTalvixPort& talvixPort,
+    HintingConsoleDialog(Options options, std::string driverChoice, const JtagDriver* driver,
                          std::FILE* out, std::FILE* err, std::FILE* in)
-        : ConsoleDialog(std::move(options), out, err, in), jtagDriver_(std::move(jtagDriver)),
-          talvixPort_(talvixPort) {}
+        : ConsoleDialog(std::move(options), out, err, in), driverChoice_(std::move(driverChoice)),
+          driver_(driver) {}
 
     void AddMessage(const std::string& text) override {
         ConsoleDialog::AddMessage(text);
-        if (std::optional<std::string> found = JtagHint(text, jtagDriver_, talvixPort_.PortBusy()))
+        if (std::optional<std::string> found =
+                JtagHint(text, driverChoice_, driver_ && driver_->PortBusy()))
             hint = *found;
     }
 
     std::optional<std::string> hint;
 
   private:
-    std::string jtagDriver_;
-    const CTalvixPort& talvixPort_;
+    std::string driverChoice_;
+    const JtagDriver* driver_;
 };
 
-int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talvixPort) {
+int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, JtagDriver* jtagDriver) {
     auto& bridge = CFlashProgrammerGuiInterface::Instance();
     bridge.SetDialog(&dialog);
     AutoResetEvent go;
     CFlashProgrammerCoreThread worker(go, InstallFolder);
     worker.SetPacketLog(packetLog);
-    worker.SetTalvixPort(&talvixPort);
+    worker.SetJtagDriver(jtagDriver);
     std::promise<void> done;
     worker.OnOperationDone([&done] { done.set_value(); });
     worker.Start();
@@ -220,93 +198,127 @@ int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talv
     return dialog.EndedSuccessfully() ? 0 : 1;
 }
 
-} // namespace
+// The options, and the parser that reads them.
+struct CorvaneArguments {
+    CorvaneArguments();
 
-int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
-                          std::FILE* in) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    QCommandLineOption version("version", "Show the version and exit.");
-    QCommandLineOption config("config", "Use the configuration FILE.", "FILE");
-    QCommandLineOption list("list", "List the memory types and their sequences, and exit.");
-    QCommandLineOption listPorts("list-ports",
+    QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
+    QCommandLineOption version{"version", "Show the version and exit."};
+    QCommandLineOption config{"config", "Use the configuration FILE.", "FILE"};
+    QCommandLineOption list{"list", "List the memory types and their sequences, and exit."};
+    QCommandLineOption listPorts{"list-ports",
                                  "List the serial ports found, with the paths of the setting "
-                                 "\"Extra Ports\", and exit.");
-    QCommandLineOption port("port", "The port: a serial device path, script or jtag:1..3.", "PORT");
-    QCommandLineOption type("type", "The memory type, by name.", "TYPE");
-    QCommandLineOption sequence("sequence", "The sequence of that type, by name.", "SEQUENCE");
-    QCommandLineOption hex("hex", "The HEX file to program, load, verify or read into.", "FILE");
-    QCommandLineOption manual("manual-cs0",
-                              "Ask to move the MUX_CS jumper instead of driving it with DTR.");
-    QCommandLineOption scriptOut("script-out", "Save the script of script mode to FILE.", "FILE");
-    QCommandLineOption svfOut("svf-out", "Save the SVF file of SVF mode to FILE.", "FILE");
-    QCommandLineOption svfFrequency("svf-frequency",
+                                 "\"Extra Ports\", and exit."};
+    QCommandLineOption port{"port", "The port: a serial device path, script or jtag:1..3.", "PORT"};
+    QCommandLineOption type{"type", "The memory type, by name.", "TYPE"};
+    QCommandLineOption sequence{"sequence", "The sequence of that type, by name.", "SEQUENCE"};
+    QCommandLineOption hex{"hex", "The HEX file to program, load, verify or read into.", "FILE"};
+    QCommandLineOption manual{"manual-cs0",
+                              "Ask to move the MUX_CS jumper instead of driving it with DTR."};
+    QCommandLineOption scriptOut{"script-out", "Save the script of script mode to FILE.", "FILE"};
+    QCommandLineOption svfOut{"svf-out", "Save the SVF file of SVF mode to FILE.", "FILE"};
+    QCommandLineOption svfFrequency{"svf-frequency",
                                     "The TCK frequency the SVF file is for, in Hz (default "
                                     "1000000): its waits are counted in these clocks.",
-                                    "HZ");
-    QCommandLineOption hciLog("hci-log",
+                                    "HZ"};
+    QCommandLineOption hciLog{"hci-log",
                               "Record every HCI packet in FILE (btsnoop format, for packet "
                               "analysers).",
-                              "FILE");
-    QCommandLineOption jtagDriver("jtag-driver",
+                              "FILE"};
+    QCommandLineOption jtagDriver{"jtag-driver",
                                   "Reach the JTAG cable's port through DRIVER: ppdev, direct, "
                                   "\"remote_bitbang ADDRESS\", or \"openocd HOST:PORT\".",
-                                  "DRIVER");
-    QCommandLineOption jtagCable(
-        "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE");
-    QCommandLineOption yes("yes", "Answer Yes to every question.");
-    QCommandLineOption no("no", "Answer No to every question.");
+                                  "DRIVER"};
+    QCommandLineOption jtagCable{
+        "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE"};
+    QCommandLineOption yes{"yes", "Answer Yes to every question."};
+    QCommandLineOption no{"no", "Answer No to every question."};
+
+    std::string Value(const QCommandLineOption& option) const {
+        return parser.value(option).toStdString();
+    }
+};
+
+CorvaneArguments::CorvaneArguments() {
+    parser.setApplicationDescription(kDescription);
     parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
                        scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+}
 
+// One operation, as the command line asks for it.
+struct CorvaneRequest {
+    ConsoleDialog::Options options;
+    std::string sequenceName;
+    PortType kind = PortType::None;
+    std::string driverChoice;
+};
+
+PortType KindOf(const OperationParameters& parameters) {
+    return static_cast<PortType>(PortTypeOf(parameters.portSelection));
+}
+
+// The exit status when the command line ends before an operation: help, version, the lists,
+// or bad arguments.
+std::optional<int> ParseArguments(CorvaneArguments& a, const std::vector<std::string>& arguments,
+                                  std::FILE* out, std::FILE* err) {
     QStringList args;
     for (const auto& argument : arguments)
         args << QString::fromStdString(argument);
-    if (!parser.parse(args))
-        return UsageError(parser, err, parser.errorText().toStdString());
-    if (parser.isSet(help)) {
-        std::fputs(HelpText(parser).constData(), out);
+    if (!a.parser.parse(args))
+        return UsageError(a.parser, err, a.parser.errorText().toStdString());
+    if (a.parser.isSet(a.help)) {
+        std::fputs(HelpText(a.parser).constData(), out);
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (a.parser.isSet(a.version)) {
         std::fprintf(out, "corvane-cli %s\n", TALVIX_VERSION);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(parser, err, "unexpected argument");
-    if (parser.isSet(listPorts)) {
+    if (!a.parser.positionalArguments().isEmpty())
+        return UsageError(a.parser, err, "unexpected argument");
+    if (a.parser.isSet(a.listPorts)) {
         ListPorts(out, err);
         return 0;
     }
-    if (parser.isSet(yes) && parser.isSet(no))
-        return UsageError(parser, err, "--yes and --no exclude each other");
-    if (!parser.isSet(list) &&
-        !(parser.isSet(port) && parser.isSet(type) && parser.isSet(sequence)))
-        return UsageError(parser, err, "name --port, --type and --sequence, or --list");
+    if (a.parser.isSet(a.yes) && a.parser.isSet(a.no))
+        return UsageError(a.parser, err, "--yes and --no exclude each other");
+    if (!a.parser.isSet(a.list) &&
+        !(a.parser.isSet(a.port) && a.parser.isSet(a.type) && a.parser.isSet(a.sequence)))
+        return UsageError(a.parser, err, "name --port, --type and --sequence, or --list");
+    return std::nullopt;
+}
 
-    CFlashProgrammerXmlHandler configuration;
-    bool loaded = parser.isSet(config) ? configuration.LoadFile(parser.value(config).toStdString())
-                                       : configuration.Load(InstallFolder);
+std::optional<int> LoadConfiguration(const CorvaneArguments& a,
+                                     CFlashProgrammerXmlHandler& configuration, std::FILE* out,
+                                     std::FILE* err) {
+    bool loaded = a.parser.isSet(a.config) ? configuration.LoadFile(a.Value(a.config))
+                                           : configuration.Load(InstallFolder);
     if (!loaded) {
         std::fprintf(err, "Error: Cannot Find XML file\ncorvane-cli: %s\n",
                      configuration.LoadFailure().c_str());
         return 1;
     }
-    if (parser.isSet(list)) {
+    if (a.parser.isSet(a.list)) {
         ListTypes(configuration, out);
         return 0;
     }
+    return std::nullopt;
+}
 
-    ConsoleDialog::Options options;
-    std::optional<OperationParameters> parameters =
-        ParsePort(parser.value(port).toStdString(), options.parameters);
-    if (!parameters)
-        return UsageError(parser, err, "unknown port \"" + parser.value(port).toStdString() + "\"");
-    options.parameters = *parameters;
+// The port, the memory type and its sequence, by name.
+std::optional<int> ChooseSequence(const CorvaneArguments& a,
+                                  const CFlashProgrammerXmlHandler& configuration,
+                                  CorvaneRequest& request, std::FILE* err) {
+    OperationParameters& parameters = request.options.parameters;
+    std::optional<OperationParameters> withPort = ParsePort(a.Value(a.port), parameters);
+    if (!withPort)
+        return UsageError(a.parser, err, "unknown port \"" + a.Value(a.port) + "\"");
+    parameters = *withPort;
+    request.kind = KindOf(parameters);
 
     const auto& types = configuration.FlashTypes();
-    std::string typeName = parser.value(type).toStdString();
+    std::string typeName = a.Value(a.type);
     auto chosenType = std::find_if(types.begin(), types.end(),
                                    [&](const FlashType& t) { return t.name == typeName; });
     if (chosenType == types.end()) {
@@ -317,88 +329,106 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      typeName.c_str(), Names(names).c_str());
         return 2;
     }
-    std::string sequenceName = parser.value(sequence).toStdString();
+    request.sequenceName = a.Value(a.sequence);
     const auto& sequences = chosenType->sequences;
     auto chosenSequence =
         std::find_if(sequences.begin(), sequences.end(),
-                     [&](const SequenceItem& s) { return s.name == sequenceName; });
+                     [&](const SequenceItem& s) { return s.name == request.sequenceName; });
     if (chosenSequence == sequences.end() || sequences.size() > 255) {
         std::vector<std::string> names;
         for (const SequenceItem& s : sequences)
             names.push_back(s.name);
         std::fprintf(err, "corvane-cli: unknown sequence \"%s\" of \"%s\"; its sequences are:%s\n",
-                     sequenceName.c_str(), typeName.c_str(), Names(names).c_str());
+                     request.sequenceName.c_str(), typeName.c_str(), Names(names).c_str());
         return 2;
     }
+    parameters.flashType = *chosenType;
+    parameters.sequenceIndex = static_cast<std::uint8_t>(chosenSequence - sequences.begin());
+    return std::nullopt;
+}
 
-    options.parameters.flashType = *chosenType;
-    options.parameters.sequenceIndex =
-        static_cast<std::uint8_t>(chosenSequence - sequences.begin());
-    options.parameters.hexFileName = parser.value(hex).toStdString();
-    if (options.parameters.hexFileName.empty() &&
-        CFlashProgrammerHciInterface::SequenceNeedsFile(options.parameters))
-        return UsageError(parser, err,
-                          "\"" + sequenceName + "\" needs a HEX file: name it with --hex");
-    bool scriptMode = PortTypeOf(options.parameters.portSelection) ==
-                      static_cast<std::uint16_t>(PortType::Script);
-    if (scriptMode && !parser.isSet(scriptOut))
-        return UsageError(parser, err,
+// What the sequence needs, and whether the port can do it, before anything runs.
+std::optional<int> CheckAgainstPlan(const CorvaneArguments& a, CorvaneRequest& request,
+                                    std::FILE* err) {
+    OperationParameters& parameters = request.options.parameters;
+    const std::string quoted = "\"" + request.sequenceName + "\"";
+    parameters.hexFileName = a.Value(a.hex);
+    SequencePlan plan(parameters);
+    if (plan.HasStrayVersionStep())
+        return UsageError(a.parser, err,
+                          quoted + " has a version step that is not its first item's own, which "
+                                   "no port can run");
+    if (parameters.hexFileName.empty() && plan.UsesHexFile())
+        return UsageError(a.parser, err, quoted + " needs a HEX file: name it with --hex");
+    if (request.kind == PortType::Script && !a.parser.isSet(a.scriptOut))
+        return UsageError(a.parser, err,
                           "script mode saves its commands to a file: name it with --script-out");
-    bool svfMode =
-        PortTypeOf(options.parameters.portSelection) == static_cast<std::uint16_t>(PortType::Svf);
-    if (svfMode && !parser.isSet(svfOut))
-        return UsageError(parser, err, "SVF mode saves its file: name it with --svf-out");
-    if (parser.isSet(svfFrequency)) {
+    if (request.kind == PortType::Svf && !a.parser.isSet(a.svfOut))
+        return UsageError(a.parser, err, "SVF mode saves its file: name it with --svf-out");
+    if (a.parser.isSet(a.svfFrequency)) {
         bool number = false;
-        options.parameters.svfFrequency = parser.value(svfFrequency).toDouble(&number);
-        if (!number || options.parameters.svfFrequency < 1 || options.parameters.svfFrequency > 1e9)
-            return UsageError(parser, err, "--svf-frequency takes a frequency in Hz, 1 to 1e9");
+        parameters.svfFrequency = a.parser.value(a.svfFrequency).toDouble(&number);
+        if (!number || parameters.svfFrequency < 1 || parameters.svfFrequency > 1e9)
+            return UsageError(a.parser, err, "--svf-frequency takes a frequency in Hz, 1 to 1e9");
     }
-    if (svfMode && CFlashProgrammerHciInterface::SequenceReadsBack(options.parameters))
-        return UsageError(parser, err,
-                          "\"" + sequenceName +
-                              "\" reads from the device, which an SVF file "
-                              "cannot do (--list marks such sequences)");
-    options.parameters.autoMuxCs = !parser.isSet(manual);
-    if (parser.isSet(yes))
+    if (request.kind == PortType::Svf && plan.ReadsDevice())
+        return UsageError(a.parser, err,
+                          quoted + " reads from the device, which an SVF file "
+                                   "cannot do (--list marks such sequences)");
+    return std::nullopt;
+}
+
+// The answers, the output file and how the terminal is written to.
+void TakeDialogOptions(const CorvaneArguments& a, ConsoleDialog::Options& options, std::FILE* out,
+                       std::FILE* err, std::FILE* in) {
+    options.parameters.autoMuxCs = !a.parser.isSet(a.manual);
+    if (a.parser.isSet(a.yes))
         options.answer = MessageButton::Yes;
-    if (parser.isSet(no))
+    if (a.parser.isSet(a.no))
         options.answer = MessageButton::No;
-    if (parser.isSet(scriptOut))
-        options.scriptFile = parser.value(scriptOut).toStdString();
-    if (svfMode)
-        options.scriptFile = parser.value(svfOut).toStdString();
+    if (a.parser.isSet(a.scriptOut))
+        options.scriptFile = a.Value(a.scriptOut);
+    if (KindOf(options.parameters) == PortType::Svf)
+        options.scriptFile = a.Value(a.svfOut);
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     // A dumb terminal takes no escape sequences: each line is written once, as to a file.
     const char* terminal = std::getenv("TERM");
     options.liveOutput = isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb");
-    InterruptSignals interruptions;
     options.stopRequested = [] { return InterruptSignals::Received() != 0; };
+}
 
-    std::string driverChoice = ChosenJtagDriver(parser.value(jtagDriver).toStdString());
+// The driver, and the cable on it. A driver text that names no driver matters only on a JTAG
+// port: without a driver its open fails as any other would.
+std::optional<int> MakeRequestedJtagDriver(const CorvaneArguments& a, CorvaneRequest& request,
+                                           std::unique_ptr<JtagDriver>& driver, std::FILE* err) {
+    request.driverChoice = ChosenJtagDriver(a.Value(a.jtagDriver));
     std::string driverError;
-    CTalvixPort talvixPort(MakeJtagDriver(driverChoice, driverError));
-    if (PortTypeOf(options.parameters.portSelection) ==
-            static_cast<std::uint16_t>(PortType::Jtag) &&
-        !driverError.empty())
-        return UsageError(parser, err, driverError);
+    driver = MakeJtagDriver(request.driverChoice, driverError);
+    if (request.kind == PortType::Jtag && !driverError.empty())
+        return UsageError(a.parser, err, driverError);
+    std::string& cable = request.options.parameters.jtagCable;
+    cable = ChosenJtagCable(a.Value(a.jtagCable));
+    if (!FindJtagCable(cable))
+        return UsageError(a.parser, err,
+                          "unknown JTAG cable \"" + cable + "\"; the cables are " + kJtagCableHelp);
+    return std::nullopt;
+}
 
-    options.parameters.jtagCable = ChosenJtagCable(parser.value(jtagCable).toStdString());
-    if (!FindJtagCable(options.parameters.jtagCable))
-        return UsageError(parser, err,
-                          "unknown JTAG cable \"" + options.parameters.jtagCable +
-                              "\"; the cables are " + kJtagCableHelp);
-
+// The operation, with its HCI log, and what the terminal is told after it.
+int RunRequest(const CorvaneArguments& a, CorvaneRequest request, JtagDriver* driver,
+               std::FILE* out, std::FILE* err, std::FILE* in) {
+    InterruptSignals interruptions;
     BtsnoopLog packetLog;
-    bool logging = parser.isSet(hciLog);
-    std::string logPath = parser.value(hciLog).toStdString();
+    bool logging = a.parser.isSet(a.hciLog);
+    std::string logPath = a.Value(a.hciLog);
     if (logging && !packetLog.Open(logPath)) {
         std::fprintf(err, "Error: Failed writing file\ncorvane-cli: %s\n",
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
-    HintingConsoleDialog dialog(std::move(options), driverChoice, talvixPort, out, err, in);
-    int status = RunOperation(dialog, logging ? &packetLog : nullptr, talvixPort);
+    HintingConsoleDialog dialog(std::move(request.options), request.driverChoice, driver, out, err,
+                                in);
+    int status = RunOperation(dialog, logging ? &packetLog : nullptr, driver);
     // A wait that the signal ended is no fault of the cable or its server.
     if (dialog.hint && InterruptSignals::Received() == 0) {
         std::fflush(out); // after the progress lines, where they share a terminal
@@ -409,12 +439,13 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                      FileFailure("write", logPath, packetLog.Error()).c_str());
         return 1;
     }
-    if (scriptMode && (status != 0 || !dialog.ScriptFileAsked()))
+    bool saved = status == 0 && dialog.ScriptFileAsked();
+    if (request.kind == PortType::Script && !saved)
         std::fprintf(err, "corvane-cli: no script was saved; %s is left as it was\n",
-                     parser.value(scriptOut).toUtf8().constData());
-    if (svfMode && (status != 0 || !dialog.ScriptFileAsked()))
+                     a.Value(a.scriptOut).c_str());
+    if (request.kind == PortType::Svf && !saved)
         std::fprintf(err, "corvane-cli: no SVF file was saved; %s is left as it was\n",
-                     parser.value(svfOut).toUtf8().constData());
+                     a.Value(a.svfOut).c_str());
     // A signal that came too late to stop anything leaves the operation's own result.
     if (int signal = InterruptSignals::Received(); signal != 0 && status != 0) {
         std::fprintf(err,
@@ -424,4 +455,26 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         return 128 + signal;
     }
     return status;
+}
+
+} // namespace
+
+int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+                          std::FILE* in) {
+    CorvaneArguments a;
+    if (std::optional<int> status = ParseArguments(a, arguments, out, err))
+        return *status;
+    CFlashProgrammerXmlHandler configuration;
+    if (std::optional<int> status = LoadConfiguration(a, configuration, out, err))
+        return *status;
+    CorvaneRequest request;
+    if (std::optional<int> status = ChooseSequence(a, configuration, request, err))
+        return *status;
+    if (std::optional<int> status = CheckAgainstPlan(a, request, err))
+        return *status;
+    TakeDialogOptions(a, request.options, out, err, in);
+    std::unique_ptr<JtagDriver> driver;
+    if (std::optional<int> status = MakeRequestedJtagDriver(a, request, driver, err))
+        return *status;
+    return RunRequest(a, std::move(request), driver.get(), out, err, in);
 }

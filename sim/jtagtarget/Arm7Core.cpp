@@ -33,15 +33,17 @@ void Arm7Core::Reset() {
 }
 
 EmbeddedIce::CoreState Arm7Core::State() const {
-    return {debug_, pendingEntry_.has_value(), regs_.Thumb()};
+    return {debug_, pendingEntry_.has_value(), regs_.Thumb(),
+            pendingEntry_ && pendingEntry_->stepsLeft <= pendingEntry_->acknowledgedFrom};
 }
 
-void Arm7Core::ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps) {
+void Arm7Core::ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps,
+                                  std::uint32_t acknowledgedFrom) {
     debug_ = false;
     if (steps == 0)
         EnterDebugState(firstFetch, watchpoint);
     else
-        pendingEntry_ = PendingEntry{firstFetch, watchpoint, steps};
+        pendingEntry_ = PendingEntry{firstFetch, watchpoint, steps, acknowledgedFrom};
 }
 
 void Arm7Core::EnterDebugState(std::uint32_t firstFetch, bool watchpoint) {
@@ -283,7 +285,8 @@ void Arm7Core::Restart(std::uint32_t latchedWord) {
         if (options_.noDebugReentry)
             LeaveDebugState(entry->address + size);
         else
-            ScheduleDebugEntry(entry->address + 3 * size, false, options_.accessSteps);
+            ScheduleDebugEntry(entry->address + 3 * size, false, options_.accessSteps,
+                               options_.accessSteps / 2);
         return;
     }
     LeaveDebugState(fetchAddress_);

@@ -21,8 +21,10 @@
 // pipeline. Restart runs the instruction that followed the one scanned with BREAKPT set against
 // memory, then returns to debug state, or leaves it when that instruction wrote the PC. Halting and
 // the return from a system-speed access each take a number of steps (TCK edges), during which the
-// core is in neither state: it runs nothing, the debug status shows DBGACK and the access-done bit
-// low, and words scanned into chain 1 are lost. A data access outside the memory map aborts: the
+// core is in neither state: it runs nothing, the debug status shows the access-done bit low, and
+// words scanned into chain 1 are lost. DBGACK is low too while halting and for the first half of
+// the return from an access; for the second half, as on silicon, it is up while the access is
+// still not done. A data access outside the memory map aborts: the
 // core takes the Abort mode (loads after the abort change no register), and returns to debug state
 // in it after a system-speed access.
 class Arm7Core {
@@ -78,8 +80,10 @@ class Arm7Core {
     };
 
     unsigned InstructionSize() const { return regs_.Thumb() ? 2 : 4; }
-    // Debug state after the given number of steps (at once for 0).
-    void ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps);
+    // Debug state after the given number of steps (at once for 0); DBGACK shows from
+    // acknowledgedFrom steps before it.
+    void ScheduleDebugEntry(std::uint32_t firstFetch, bool watchpoint, std::uint32_t steps,
+                            std::uint32_t acknowledgedFrom = 0);
     void EnterDebugState(std::uint32_t firstFetch, bool watchpoint);
     void TakeAbort(std::uint32_t returnAddress, std::uint32_t vector);
     void LeaveDebugState(std::uint32_t pc);
@@ -111,6 +115,7 @@ class Arm7Core {
         std::uint32_t firstFetch;
         bool watchpoint;
         std::uint32_t stepsLeft;
+        std::uint32_t acknowledgedFrom;
     };
     std::optional<PendingEntry> pendingEntry_;
     // Debug state: the pipeline.

@@ -34,7 +34,7 @@ std::uint32_t EmbeddedIce::Read(unsigned address, const CoreState& core) {
     case kDebugControl:
         return control_;
     case kDebugStatus: {
-        bool dbgAck = core.debug || (control_ & kControlDbgAck);
+        bool dbgAck = core.debug || core.acknowledged || (control_ & kControlDbgAck);
         bool interruptsEnabled = !core.debug && !(control_ & kControlIntDis);
         return (dbgAck ? 1u : 0) | (control_ & kControlDbgRq) | (interruptsEnabled ? 4u : 0) |
                (core.debug && !core.accessPending ? 8u : 0) | (core.thumb ? 16u : 0);

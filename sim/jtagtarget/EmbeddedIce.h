@@ -30,6 +30,8 @@ class EmbeddedIce {
         bool debug = false;
         bool accessPending = false;
         bool thumb = false;
+        // Back from a system-speed access as far as DBGACK goes, the access not yet done.
+        bool acknowledged = false;
     };
 
     std::uint32_t Read(unsigned address, const CoreState& core);

@@ -1,11 +1,11 @@
 // The engine over a JTAG cable: the real JTAG layer and the remote_bitbang driver against the
 // simulated ARM7TDMI target. Whole sequences of the sample configuration, the erase poll, the
 // verify listing, and the faults with their lines.
+#include "BitbangJtagDriver.h"
 #include "CFlashProgrammerXmlHandler.h"
-#include "CTalvixPort.h"
 #include "CommandOutput.h"
 #include "EngineFixture.h"
-#include "OpenOcdPortDriver.h"
+#include "OpenOcdJtagDriver.h"
 #include "OpenOcdTclLink.h"
 #include "OpenOcdTclServer.h"
 #include "RecordingPortDriver.h"
@@ -49,12 +49,13 @@ class JtagTargetTest : public EngineTest {
         target = std::make_unique<SimTargetProcess>(arguments);
         ASSERT_FALSE(target->Address().empty());
         if (!throughOpenOcd) {
-            access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(target->Address()));
+            jtagDriver = std::make_unique<BitbangJtagDriver>(
+                std::make_unique<RemoteBitbangPortDriver>(target->Address()));
             return;
         }
         openOcd = std::make_unique<OpenOcdTclServer>(dir.Path().string(), target->Address());
         ASSERT_FALSE(openOcd->Address().empty());
-        access.SetDriver(std::make_unique<OpenOcdPortDriver>(openOcd->Address()));
+        jtagDriver = std::make_unique<OpenOcdJtagDriver>(openOcd->Address());
     }
 
     // The sample configuration's sequence, by name, of the memory type at typeIndex.
@@ -69,7 +70,7 @@ class JtagTargetTest : public EngineTest {
 
     void RunOverJtag() {
         CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
-                                            &access);
+                                            jtagDriver.get());
         engine.Run();
     }
 
@@ -80,7 +81,7 @@ class JtagTargetTest : public EngineTest {
 
     std::string image;
     CFlashProgrammerXmlHandler configuration;
-    CTalvixPort access;
+    std::unique_ptr<JtagDriver> jtagDriver;
     std::unique_ptr<SimTargetProcess> target;
     // OpenOCD between the engine and the target (remote_bitbang adapter, bare TAP), with the
     // driver "openocd".
@@ -238,7 +239,8 @@ TEST_F(JtagTargetTest, AReadOfAnOddCountStoresExactlyItsBytes) {
     std::string bin = dir.File("image.bin");
     CommandOutput("srec_cat " + image + " -intel -o " + bin + " -binary");
     std::string file = ReadWholeFile(bin); // flash words high byte first
-    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
+                                        jtagDriver.get());
     ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
     std::array<std::uint8_t, 40> buffer;
     buffer.fill(0xEE);
@@ -262,7 +264,7 @@ TEST_F(JtagTargetTest, AttachingAfterAJumpOffAWordBoundaryReadsTheMemory) {
                       " && srec_cat " + dir.File("jump.bin") + " -binary -o " + jump + " -intel");
         StartTarget({"--load-hex", jump});
         CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
-                                            &access);
+                                            jtagDriver.get());
         ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
             << testing::PrintToString(dialog.lines);
         std::array<std::uint8_t, 6> bytes{};
@@ -333,7 +335,8 @@ TEST_P(EachDriver, AReadReturnsExactlyTheWordsOfTheFlash) {
                   dir.File("words.bin") + " && srec_cat " + dir.File("words.bin") + " -binary -o " +
                   words + " -intel");
     StartTarget({"--load-hex", words});
-    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
+                                        jtagDriver.get());
     ASSERT_TRUE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
     std::array<std::uint8_t, 40> bytes{};
     ASSERT_TRUE(engine.ReadMemoryBlock(bytes.data(), 0, 40));
@@ -381,7 +384,8 @@ TEST_F(JtagTargetTest, OpenOcdThatLogsNothingFailsTheAccess) {
     OpenOcdTclLink link;
     ASSERT_TRUE(link.Connect(openOcd->Address()));
     ASSERT_TRUE(link.Request("debug_level -1").has_value());
-    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr, &access);
+    CFlashProgrammerHciInterface engine([this] { return dir.Path().string(); }, nullptr,
+                                        jtagDriver.get());
     EXPECT_FALSE(engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""));
     EXPECT_THAT(dialog.lines, ElementsAre("ERROR - Parallel port access."));
 }
@@ -403,7 +407,7 @@ TEST_P(EachDriver, AnAbortDuringReadBackFailsWithoutAFile) {
 TEST_F(JtagTargetTest, WithoutACableTheLoopBackFails) {
     auto driver = std::make_unique<RecordingPortDriver>();
     driver->loopBack = false;
-    access.SetDriver(std::move(driver));
+    jtagDriver = std::make_unique<BitbangJtagDriver>(std::move(driver));
     Choose(0, "Erase chip, program and verify");
     RunOverJtag();
     EXPECT_THAT(dialog.lines, ElementsAre("ERROR - Cable not detected.",
@@ -428,7 +432,8 @@ class TargetFaults : public JtagTargetTest, public testing::WithParamInterface<F
 TEST_P(TargetFaults, EndTheOperationWithTheirLines) {
     const FaultCase& fault = GetParam();
     if (fault.target.empty()) {
-        access.SetDriver(std::make_unique<RemoteBitbangPortDriver>(dir.File("nobody.sock")));
+        jtagDriver = std::make_unique<BitbangJtagDriver>(
+            std::make_unique<RemoteBitbangPortDriver>(dir.File("nobody.sock")));
     } else {
         StartTarget(fault.target);
     }

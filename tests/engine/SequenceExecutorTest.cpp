@@ -63,9 +63,8 @@ TEST_F(EngineTest, OnlyTheFirstDefinedItemMakesAVersionQuery) {
     Configure({"Missing", "Unlock", "Version"},
               {{"Unlock", {Step("write", 0xAAAA, 0xAAAA)}}, {"Version", {Step("version")}}});
     Run();
-    ASSERT_GE(dialog.lines.size(), 2u);
-    EXPECT_EQ(dialog.lines[dialog.lines.size() - 2], "Error - Did not perform action =version ");
-    EXPECT_EQ(dialog.lines.back(), kFailed);
+    // The version step of a later item is not a query, and fails before the loader is sent.
+    EXPECT_THAT(dialog.lines, ElementsAre("Error - Did not perform action =version ", kFailed));
 }
 
 TEST_F(EngineTest, OnlyKeywordStepsOfTheSequencesItemsNeedAFile) {

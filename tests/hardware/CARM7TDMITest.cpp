@@ -222,6 +222,46 @@ TEST_F(Arm7Test, ALoadThatTookTheAbortModeFailsTheRead) {
               (std::vector<std::string>{"E321F0D3", kNop, kNop, kNop}));
 }
 
+// On a live port the checked words and the mode are captured and compared in the bits of the
+// masks only, in the scans a read makes.
+TEST_F(Arm7Test, CheckWordsComparesTheMaskedBitsAndTheMode) {
+    struct Case {
+        const char* name;
+        std::uint32_t captured, mode, status;
+        int result;
+        CARM7TDMI::Failure failure;
+    } cases[] = {
+        {"matches where masked", 0x12345678, 0xD3, 0x09, 1, CARM7TDMI::Failure::None},
+        {"differs where masked", 0x12355678, 0xD3, 0x09, 0, CARM7TDMI::Failure::None},
+        {"the load aborted", 0x12345678, 0xD7, 0x09, 0, CARM7TDMI::Failure::DataAbort},
+        {"the core never came back", 0, 0, 0x01, 0, CARM7TDMI::Failure::NoAnswer},
+    };
+    const std::uint32_t expected[] = {0xAAAA5678, 0x00340000};
+    const std::uint32_t masks[] = {0x0000FFFF, 0x00FF0000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CARM7TDMI arm(notes);
+        Attach(arm);
+        for (int i = 0; i < (c.status == 0x09 ? 1 : CARM7TDMI::kStatusReads); ++i)
+            CaptureRegister(c.status);
+        CaptureWord(0xBBBB5678);
+        CaptureWord(c.captured);
+        CaptureWord(c.mode);
+        EXPECT_EQ(arm.CheckWords(0x1000, expected, masks, 2), c.result);
+        EXPECT_EQ(arm.LastFailure(), c.failure);
+        if (c.failure == CARM7TDMI::Failure::None) {
+            EXPECT_EQ(Scans(), Join({kSelectChainOne,
+                                     LoadR0("00001000"),
+                                     {kNop + " bp", "E8B00006", "IR 4"},
+                                     kStatusRead,
+                                     kSelectChainOne,
+                                     Repeat(kNop, 12),
+                                     {"E8800006", kNop, kNop, kNop, kNop},
+                                     {"E10F9000", "E58F9000", kNop, kNop, kNop}}));
+        }
+    }
+}
+
 TEST_F(Arm7Test, WriteMemoryStoresAtSystemSpeedOnlyForSizesOneTwoAndFour) {
     Attach(arm);
     EXPECT_EQ(arm.WriteMemory(0x100, 1, 3), 0);

@@ -217,6 +217,24 @@ TEST(Arm7JtagSequences, HaltAndSystemSpeedAccessesTakeTheirTime) {
     EXPECT_EQ(rig.bus.Read(kRam + 4, 2), 0x00003333u);
 }
 
+// Near its end the return from a system-speed access shows DBGACK while the access is still not
+// done: only both bits together say that the core takes scans again.
+TEST(Arm7JtagSequences, DebugAcknowledgeRisesBeforeTheAccessIsDone) {
+    Arm7Core::Options slow;
+    slow.accessSteps = 500;
+    TargetRig rig(slow);
+    Arm7Driver arm(rig.cable);
+    arm.EnterDebugState();
+    ASSERT_GT(arm.WaitForStatus(0x09), 0);
+    constexpr std::uint32_t kRam = TargetBus::kRamBase;
+    arm.WriteMemory(kRam, 0x1111, 2);
+    ASSERT_GT(arm.WaitForStatus(0x01), 1);
+    EXPECT_EQ(arm.ReadIce(1) & 0x09, 0x01u);
+    arm.WriteMemory(kRam + 2, 0x2222, 2); // DBGACK alone: too early
+    ASSERT_GT(arm.WaitForStatus(0x09), 0);
+    EXPECT_EQ(rig.bus.Read(kRam, 4), 0x00001111u);
+}
+
 TEST(Arm7JtagSequences, ACoreThatNeverHaltsNeverShowsDebugAcknowledge) {
     Arm7Core::Options stuck;
     stuck.neverHalts = true;

@@ -178,9 +178,9 @@ class CFlashProgrammerDlgTest : public QObject {
         std::filesystem::create_directory(dir->Path() / "Data");
         WriteWholeFile(dir->File("Data/Corvane.xml"), kTestConfiguration);
     }
-    bool Open(CTalvixPort* talvixPort = nullptr) {
+    bool Open(JtagDriver* jtagDriver = nullptr) {
         dialog = std::make_unique<CFlashProgrammerDlg>(host, [this] { return serialPorts; });
-        dialog->SetTalvixPort(talvixPort);
+        dialog->SetJtagDriver(jtagDriver);
         if (!dialog->Initialise())
             return false;
         dialog->show();
@@ -736,11 +736,11 @@ class CFlashProgrammerDlgTest : public QObject {
         qunsetenv(JtagDriverVariable);
         WriteSettingText(JtagDriverValue, "remote_bitbang " + target.Address());
         std::string error;
-        CTalvixPort talvixPort(MakeJtagDriver(ChosenJtagDriver(), error));
+        std::unique_ptr<JtagDriver> jtagDriver = MakeJtagDriver(ChosenJtagDriver(), error);
         std::string image = dir->File("image.hex");
         CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
         UseSampleConfiguration();
-        QVERIFY(Open(&talvixPort));
+        QVERIFY(Open(jtagDriver.get()));
         Choose("port", "JTAG (LPT2 0x278)");
         Choose("sequences", "Erase chip, program and verify");
         TypeHexFile(QString::fromStdString(image));

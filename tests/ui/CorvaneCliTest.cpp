@@ -168,6 +168,43 @@ TEST_F(CorvaneCli, ListsTheTypesAndTheirSequences) {
                                               "SVF mode)\n"));
 }
 
+// Steps behind references: --list and the checks before a run follow them as the run does.
+TEST_F(CorvaneCli, StepsBehindReferencesAreJudgedAsTheyRun) {
+    WriteWholeFile(dir.File("refs.xml"),
+                   "<FlashUpdate><Name>Refs</Name><FlashTypes><FlashType><Name>T</Name>"
+                   "<Sequences><Item><Name>Ask</Name><Act name=\"Ask\"/></Item>"
+                   "<Item><Name>Prog</Name><Act name=\"Wrap\"/></Item></Sequences>"
+                   "<Actions><Item name=\"Version\"><Seq type=\"version\"/></Item>"
+                   "<Item name=\"Ask\"><Act name=\"Version\"/></Item>"
+                   "<Item name=\"P\"><Seq type=\"program\"/></Item>"
+                   "<Item name=\"Wrap\"><Act name=\"P\"/></Item></Actions>"
+                   "</FlashType></FlashTypes></FlashUpdate>");
+    std::vector<std::string> refs = {"--config", dir.File("refs.xml"), "--type", "T"};
+    auto with = [&refs](std::vector<std::string> more) {
+        more.insert(more.begin(), refs.begin(), refs.end());
+        return more;
+    };
+    CliResult list = Cli(with({"--list"}));
+    EXPECT_THAT(list.out, HasSubstr("\n    Ask  (not in script mode)  (not in SVF mode)\n"
+                                    "    Prog  (not in script mode)\n"));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } cases[] = {
+        {{"--sequence", "Ask", "--port", "script", "--script-out", dir.File("s.txt")},
+         "corvane-cli: \"Ask\" has a version step that is not its first item's own, which no "
+         "port can run\n"},
+        {{"--sequence", "Prog", "--port", "/dev/null"},
+         "corvane-cli: \"Prog\" needs a HEX file: name it with --hex\n"},
+    };
+    for (Case& c : cases) {
+        CliResult result = Cli(with(c.arguments));
+        EXPECT_EQ(result.status, 2) << c.problem;
+        EXPECT_TRUE(result.err.starts_with(c.problem)) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST_F(CorvaneCli, UnknownNamesListTheValidOnes) {
     CliResult type = Cli({"--port", "script", "--type", "NAND", "--sequence", "x"});
     EXPECT_EQ(type.status, 2);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CJTAGPort.h"
+#include "CTalvixPort.h"
+#include "JtagDriver.h"
+#include "PortDriver.h"
+
+#include <memory>
+
+// A cable bit-banged on the pins of a parallel port, reached through a port driver. Without a
+// port driver every open fails.
+class BitbangJtagDriver : public JtagDriver {
+  public:
+    explicit BitbangJtagDriver(std::unique_ptr<PortDriver> driver = nullptr)
+        : access_(std::move(driver)) {}
+
+    JtagScanPort& ScanPort(const JtagCable& cable) override {
+        jtag_.SetCable(cable);
+        return jtag_;
+    }
+    bool PortBusy() const override { return access_.PortBusy(); }
+
+  private:
+    CTalvixPort access_;
+    CJTAGPort jtag_{access_};
+};
