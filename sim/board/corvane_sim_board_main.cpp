@@ -4,7 +4,7 @@
 #include "PseudoTerminal.h"
 #include "SafeFileWriter.h"
 #include "SimBoardCommandLine.h"
-#include "StopSignals.h"
+#include "SimStopSignals.h"
 
 #include <climits>
 #include <cstdio>

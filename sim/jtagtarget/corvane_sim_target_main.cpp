@@ -4,7 +4,7 @@
 #include "SafeFileWriter.h"
 #include "SimTargetCommandLine.h"
 #include "SimulatedTarget.h"
-#include "StopSignals.h"
+#include "SimStopSignals.h"
 #include "TargetServer.h"
 
 #include <cstdio>
