@@ -46,8 +46,10 @@ std::string StopWarning(const BtsScriptReader& reader, std::size_t packets) {
     return text;
 }
 
-// Writes the chosen form of an opened script into output.
-void TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
+// Writes the chosen form of an opened script into output. The single-array form of a script
+// without packets fails: C has no empty array, and a stand-in element would hand over a file
+// that compiles but holds nothing of the script.
+bool TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
                            std::string& output, TransformReport* report) {
     // The array forms take about seven characters a byte; reserving once spares the copies
     // of repeated growth on large scripts.
@@ -68,9 +70,18 @@ void TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& opti
             generator.AddRemark(output, std::string_view(text, strnlen(text, length)));
         }
     }
+    std::string warning = StopWarning(reader, packets);
+    if (packets == 0 && options.outputForm == OutputForm::SingleArray) {
+        if (report)
+            report->failure = options.scriptPath + ": " +
+                              (warning.empty() ? "no packets" : warning) +
+                              "; a C array of no packets cannot be written";
+        return false;
+    }
     generator.EndOutput(output);
     if (report)
-        report->warning = StopWarning(reader, packets);
+        report->warning = warning;
+    return true;
 }
 
 bool TransformIfOpened(BtsScriptReader& reader, bool opened, const TransformOptions& options,
@@ -80,8 +91,7 @@ bool TransformIfOpened(BtsScriptReader& reader, bool opened, const TransformOpti
             report->failure = reader.OpenFailure();
         return false;
     }
-    TransformOpenedScript(reader, options, output, report);
-    return true;
+    return TransformOpenedScript(reader, options, output, report);
 }
 
 } // namespace

@@ -211,8 +211,7 @@ TEST(OutputGenerator, RemarksFollowFileOrderAndCanBeTurnedOff) {
 TEST(OutputGenerator, RemarkTextEndsAtTheFirstNulOrTheRecord) {
     BtsFixture script;
     script.Record(6, {'#', 'a', 0, 'b'}).Record(6, {'#', 'c', 'd'});
-    EXPECT_EQ(Transform(script, OutputForm::SingleArray, false),
-              "//a\r\n//cd\r\n\r\nunsigned char*  g_abPacket[] = {};\r\n");
+    EXPECT_EQ(Transform(script, OutputForm::DoubleArray, false), "\t//a\r\n\t//cd\r\n");
 }
 
 TEST(ScriptStem, StripsFolderAndLastExtension) {
