@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BtsnoopLog;
@@ -153,6 +154,7 @@ class CFlashProgrammerHciInterface {
     bool CheckImageRecords(const std::string& fileName);
     static std::size_t LongestImageFile();
     static std::string ImageTooLarge(const std::string& fileName);
+    static void AddImageFaultDetail(const std::string& fileName, std::string_view text);
     bool ReadUserImage(const std::string& fileName, const std::function<void()>& openFailure,
                        const char* readErrorText);
     bool OpenUserImage(const std::string& fileName, const std::function<void()>& openFailure,

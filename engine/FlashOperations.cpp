@@ -5,6 +5,7 @@
 #include "FailureText.h"
 #include "HciCommandPacket.h"
 #include "HexImageBuffer.h"
+#include "HexRecordFault.h"
 #include "ImageFileText.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
@@ -60,6 +61,14 @@ bool CFlashProgrammerHciInterface::WriteImageBlocks(const char* readErrorText,
     }
 }
 
+// The fixed lines of a decoding failure name neither the file nor the record; this detail does.
+void CFlashProgrammerHciInterface::AddImageFaultDetail(const std::string& fileName,
+                                                       std::string_view text) {
+    std::string fault = DescribeHexRecordFault(fileName, text);
+    if (!fault.empty())
+        Bridge().AddDetail(fault);
+}
+
 // The loader is looked up in the Data folder of the current folder, then of the install
 // folder; a failure names both.
 bool CFlashProgrammerHciInterface::OpenBootFile(const std::string& fileName) {
@@ -101,8 +110,10 @@ bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName)
     auto progress = [this](std::size_t position) {
         Bridge().SetProgress(PercentOf(position, imageSize_));
     };
-    if (!WriteImageBlocks("ERROR : Failed Reading Boot Buffer ", send, progress))
+    if (!WriteImageBlocks("ERROR : Failed Reading Boot Buffer ", send, progress)) {
+        AddImageFaultDetail(fileName, std::string_view(HexImageBuffer.text, imageSize_));
         return false;
+    }
     Bridge().SetProgress(100);
     return true;
 }
@@ -216,6 +227,8 @@ bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
         return true;
     if (imageCutShort_)
         Bridge().AddDetail(ImageTooLarge(fileName));
+    else
+        AddImageFaultDetail(fileName, *userImage_);
     return false;
 }
 

@@ -135,6 +135,33 @@ TEST(TheImage, LargerThanTheBufferIsRefusedWithItsReason) {
     EXPECT_EQ(std::filesystem::file_size(session.Log()), 16u); // the header: no packet
 }
 
+// A bad record is named with its file, line and fault beside the fixed line, before the board
+// is touched.
+TEST(TheImage, WithABadRecordNamesItBeforeTheBoardIsTouched) {
+    BoardSession session({});
+    std::string text = ReadWholeFile(session.image);
+    std::size_t second = text.find('\n') + 1;
+    std::size_t end = text.find('\n', second);
+    std::string record = text.substr(second, end - second);
+    unsigned checksum = std::stoul(record.substr(record.size() - 2), nullptr, 16);
+    char wrong[3];
+    std::snprintf(wrong, sizeof wrong, "%02X", (checksum + 1) & 0xFF);
+    std::string bad = record.substr(0, record.size() - 2) + wrong;
+    std::string image = session.dir.File("bad.hex");
+    WriteWholeFile(image, text.substr(0, second) + bad + text.substr(end));
+
+    CliProcess cli(session.dir, session.Arguments("Erase chip, program and verify", image));
+    EXPECT_EQ(cli.Wait(), 1);
+    EXPECT_EQ(cli.Output(), "ERROR : Fail Reading Boot Buffer \nOperation failed\n");
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  ", line 2, record \"%s\": checksum 0x%s, the "
+                  "record's bytes give 0x%02X",
+                  bad.c_str(), wrong, checksum);
+    EXPECT_THAT(ReadWholeFile(session.dir.File("stderr.txt")), HasSubstr(image + expected));
+    EXPECT_EQ(std::filesystem::file_size(session.Log()), 16u); // the header: no packet
+}
+
 // A FIFO that nobody writes into is waited on, but a signal ends the wait.
 TEST(TheImage, FromAFifoNobodyWritesIsLeftOnASignal) {
     BoardSession session({});
