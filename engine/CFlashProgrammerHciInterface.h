@@ -154,6 +154,7 @@ class CFlashProgrammerHciInterface {
     bool CheckImageRecords(const std::string& fileName);
     static std::size_t LongestImageFile();
     static std::string ImageTooLarge(const std::string& fileName);
+    std::string WaitRanOut(std::uint16_t timeoutSeconds) const;
     static void AddImageFaultDetail(const std::string& fileName, std::string_view text);
     bool ReadUserImage(const std::string& fileName, const std::function<void()>& openFailure,
                        const char* readErrorText);

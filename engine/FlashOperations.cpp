@@ -286,6 +286,15 @@ bool CFlashProgrammerHciInterface::EraseDone() {
     return AnsweredWell(HciOpcode::WaitFlashBusy, length, parameters.data());
 }
 
+// The fixed lines of a timeout do not say which wait ran out, nor that its time is configured.
+std::string CFlashProgrammerHciInterface::WaitRanOut(std::uint16_t timeoutSeconds) const {
+    std::string where = runningItems_.empty() ? "" : " of \"" + runningItems_.back() + "\"";
+    std::string seconds = std::to_string(timeoutSeconds);
+    return "the wait" + where + " ran out after its configured " + seconds +
+           " s (<Seq type=\"wait\" timeout=\"" + seconds +
+           "\"/>); a longer timeout there gives the flash more time";
+}
+
 // On the serial line the board holds back its answer to Wait Flash Busy until the erase ends;
 // each poll waits up to a second for it. On JTAG the flash is polled every 10 ms.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
@@ -333,5 +342,6 @@ bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
     Bridge().AddMessage(jtag ? "Timeout while waiting for response"
                              : "Did not receive HCH_VS_WAIT_FLASH_BUSY_COMPLETE_EVENT");
     Bridge().AddMessage("Error while erasing...");
+    Bridge().AddDetail(WaitRanOut(timeoutSeconds));
     return false;
 }
