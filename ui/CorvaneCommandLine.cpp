@@ -1,4 +1,5 @@
 #include "CorvaneCommandLine.h"
+#include "NameMatch.h"
 
 #include "AutoResetEvent.h"
 #include "BtsnoopLog.h"
@@ -128,6 +129,30 @@ std::string Names(const std::vector<std::string>& names) {
     return text;
 }
 
+// How a name that picks nothing is reported.
+struct NameWording {
+    std::string what;   // "memory type"
+    std::string within; // " of \"TYPE\""
+    std::string all;    // the heading of the whole list
+};
+
+std::optional<std::size_t> PickName(const std::string& typed, const std::vector<std::string>& names,
+                                    const NameWording& wording, std::FILE* err) {
+    NameMatch match = MatchName(typed, names);
+    if (match.index)
+        return match.index;
+    std::string shown = Names(match.candidates);
+    if (match.ambiguous)
+        std::fprintf(err, "corvane-cli: %s \"%s\"%s begins several; name more of it:%s\n",
+                     wording.what.c_str(), typed.c_str(), wording.within.c_str(), shown.c_str());
+    else
+        std::fprintf(
+            err, "corvane-cli: unknown %s \"%s\"%s; %s%s\n", wording.what.c_str(), typed.c_str(),
+            wording.within.c_str(),
+            match.candidates == names ? wording.all.c_str() : "the nearest are:", shown.c_str());
+    return std::nullopt;
+}
+
 // Script mode cannot wait for an erase or read anything from the device.
 bool WritableAsScript(const FlashType& type, std::size_t sequenceIndex) {
     OperationParameters parameters;
@@ -148,12 +173,14 @@ bool WritableAsSvf(const FlashType& type, std::size_t sequenceIndex) {
     return !CFlashProgrammerHciInterface::SequenceReadsBack(parameters);
 }
 
+// Each type and sequence with the number that names it on the command line.
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
+    std::size_t number = 0;
     for (const FlashType& type : config.FlashTypes()) {
-        std::fprintf(out, "\n%s\n", type.name.c_str());
+        std::fprintf(out, "\n%zu  %s\n", ++number, type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
-            std::fprintf(out, "    %s%s%s\n", type.sequences[i].name.c_str(),
+            std::fprintf(out, "    %zu  %s%s%s\n", i + 1, type.sequences[i].name.c_str(),
                          WritableAsScript(type, i) ? "" : "  (not in script mode)",
                          WritableAsSvf(type, i) ? "" : "  (not in SVF mode)");
     }
@@ -314,29 +341,28 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
 
     const auto& types = configuration.FlashTypes();
     std::string typeName = parser.value(type).toStdString();
-    auto chosenType = std::find_if(types.begin(), types.end(),
-                                   [&](const FlashType& t) { return t.name == typeName; });
-    if (chosenType == types.end()) {
-        std::vector<std::string> names;
-        for (const FlashType& t : types)
-            names.push_back(t.name);
-        std::fprintf(err, "corvane-cli: unknown memory type \"%s\"; the types are:%s\n",
-                     typeName.c_str(), Names(names).c_str());
+    std::vector<std::string> typeNames;
+    for (const FlashType& t : types)
+        typeNames.push_back(t.name);
+    std::optional<std::size_t> typeIndex =
+        PickName(typeName, typeNames, {"memory type", "", "the types are:"}, err);
+    if (!typeIndex)
         return 2;
-    }
+    auto chosenType = types.begin() + static_cast<std::ptrdiff_t>(*typeIndex);
     std::string sequenceName = parser.value(sequence).toStdString();
     const auto& sequences = chosenType->sequences;
-    auto chosenSequence =
-        std::find_if(sequences.begin(), sequences.end(),
-                     [&](const SequenceItem& s) { return s.name == sequenceName; });
-    if (chosenSequence == sequences.end() || sequences.size() > 255) {
-        std::vector<std::string> names;
-        for (const SequenceItem& s : sequences)
-            names.push_back(s.name);
-        std::fprintf(err, "corvane-cli: unknown sequence \"%s\" of \"%s\"; its sequences are:%s\n",
-                     sequenceName.c_str(), typeName.c_str(), Names(names).c_str());
+    std::vector<std::string> sequenceNames;
+    for (const SequenceItem& s : sequences)
+        sequenceNames.push_back(s.name);
+    std::optional<std::size_t> sequenceIndex =
+        sequences.size() > 255
+            ? std::nullopt
+            : PickName(sequenceName, sequenceNames,
+                       {"sequence", " of \"" + chosenType->name + "\"", "its sequences are:"}, err);
+    if (!sequenceIndex)
         return 2;
-    }
+    sequenceName = sequenceNames[*sequenceIndex];
+    auto chosenSequence = sequences.begin() + static_cast<std::ptrdiff_t>(*sequenceIndex);
 
     options.parameters.flashType = *chosenType;
     options.parameters.sequenceIndex =
