@@ -153,6 +153,7 @@ class CFlashProgrammerHciInterface {
                           const char* closeErrorText);
     bool CheckImageRecords(const std::string& fileName);
     static std::size_t LongestImageFile();
+    static std::size_t LoadedImageBytes();
     static std::string ImageTooLarge(const std::string& fileName);
     std::string WaitRanOut(std::uint16_t timeoutSeconds) const;
     static void AddImageFaultDetail(const std::string& fileName, std::string_view text);

@@ -69,6 +69,26 @@ void CFlashProgrammerHciInterface::AddImageFaultDetail(const std::string& fileNa
         Bridge().AddDetail(fault);
 }
 
+// The data bytes of the loaded image, for the progress shown; 0 when it cannot be decoded
+// (writing it then reports why).
+std::size_t CFlashProgrammerHciInterface::LoadedImageBytes() {
+    bool firstCall = true;
+    bool done = false;
+    std::size_t position = 0;
+    std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxBlockLength> block{};
+    std::size_t total = 0;
+    while (!done) {
+        std::uint16_t length = 0;
+        std::uint32_t address = 0;
+        if (!CFlashProgrammerHexFile::NextBlock(firstCall, position, done, block, length,
+                                                address) ||
+            (length == 0 && !done))
+            return 0;
+        total += length;
+    }
+    return total;
+}
+
 // The loader is looked up in the Data folder of the current folder, then of the install
 // folder; a failure names both.
 bool CFlashProgrammerHciInterface::OpenBootFile(const std::string& fileName) {
@@ -207,9 +227,16 @@ bool CFlashProgrammerHciInterface::WriteUserImage(const std::string& lineFormat,
     auto progress = [this, &percentage](std::size_t position) {
         percentage.Update(PercentOf(position, imageSize_));
     };
-    auto sendUnlessInterrupted = [this, &send](std::uint8_t* block, std::uint16_t length,
-                                               std::uint32_t address) {
-        return !Interrupted() && send(block, length, address);
+    std::size_t total = LoadedImageBytes();
+    std::size_t done = 0;
+    auto sendUnlessInterrupted = [this, &send, &done, total](std::uint8_t* block,
+                                                             std::uint16_t length,
+                                                             std::uint32_t address) {
+        if (Interrupted() || !send(block, length, address))
+            return false;
+        done += length;
+        Bridge().SetByteProgress(done, total);
+        return true;
     };
     if (!WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", sendUnlessInterrupted, progress))
         return false;
