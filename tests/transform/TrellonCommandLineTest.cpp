@@ -111,6 +111,7 @@ TEST_F(TrellonCli, AScriptWithoutPacketsFailsTheSingleForm) {
         {emptyFirst, "reading stopped at offset 32 (0x20): a record of length 0; 0 packets "
                      "converted"},
         {BtsFixture().Remark("only a remark"), "no packets"},
+        {BtsFixture(), "no packets"},
     };
     for (const Case& c : cases) {
         c.script.WriteTo(script);
