@@ -53,6 +53,12 @@ bool CFlashProgrammerGuiInterface::SetProgress(int percent) {
     return dialog_;
 }
 
+bool CFlashProgrammerGuiInterface::SetByteProgress(std::size_t done, std::size_t total) {
+    if (dialog_)
+        dialog_->SetByteProgress(done, total);
+    return dialog_;
+}
+
 bool CFlashProgrammerGuiInterface::EndOperation() {
     if (dialog_)
         dialog_->EndOperation();

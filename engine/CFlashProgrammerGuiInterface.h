@@ -27,6 +27,7 @@ class CFlashProgrammerGuiInterface {
     // Names what failed and why, after an error line.
     bool AddDetail(const std::string& detail);
     bool SetProgress(int percent);
+    bool SetByteProgress(std::size_t done, std::size_t total);
     bool EndOperation();
     std::optional<std::string> ChooseScriptFile();
     bool StopRequested();

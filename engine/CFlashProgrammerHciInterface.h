@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BtsnoopLog;
@@ -167,7 +168,10 @@ class CFlashProgrammerHciInterface {
                           const char* closeErrorText);
     bool CheckImageRecords(const std::string& fileName);
     static std::size_t LongestImageFile();
+    static std::size_t LoadedImageBytes();
     static std::string ImageTooLarge(const std::string& fileName);
+    std::string WaitRanOut(std::uint16_t timeoutSeconds) const;
+    static void AddImageFaultDetail(const std::string& fileName, std::string_view text);
     bool ReadUserImage(const std::string& fileName, const std::function<void()>& openFailure,
                        const char* readErrorText);
     bool OpenUserImage(const std::string& fileName, const std::function<void()>& openFailure,
@@ -214,6 +218,8 @@ class CFlashProgrammerHciInterface {
     // did not answer ("ERROR - Cannot access ARM.") or the access aborted.
     bool JtagAccessSucceeded(bool succeeded, std::uint32_t address);
     bool eraseFailed_ = false;
+    // The configured time of the erase wait running, for the detail of its time-out.
+    std::uint16_t eraseWaitSeconds_ = 0;
 
     JtagDriver& jtagDriver_;
     std::function<std::string()> installDir_;

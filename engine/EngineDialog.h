@@ -2,6 +2,7 @@
 
 #include "MessageKind.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ class EngineDialog {
     // What failed and why, for an error that a progress line alone reports.
     virtual void AddDetail(const std::string&) {}
     virtual void SetProgress(int percent) = 0;
+    // How many bytes of how many an activity that moves an image has moved; a front end may
+    // show it beside the percentage.
+    virtual void SetByteProgress(std::size_t, std::size_t) {}
     // The operation is over: Go may be pressed again.
     virtual void EndOperation() = 0;
     // Asks where to save the script of Script File mode; nothing when the user cancels.

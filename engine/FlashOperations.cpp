@@ -6,6 +6,7 @@
 #include "FailureText.h"
 #include "HciCommandPacket.h"
 #include "HexImageBuffer.h"
+#include "HexRecordFault.h"
 #include "ImageFileText.h"
 #include "RunningPercentage.h"
 #include "ScriptText.h"
@@ -61,6 +62,34 @@ bool CFlashProgrammerHciInterface::WriteImageBlocks(const char* readErrorText,
     }
 }
 
+// The fixed lines of a decoding failure name neither the file nor the record; this detail does.
+void CFlashProgrammerHciInterface::AddImageFaultDetail(const std::string& fileName,
+                                                       std::string_view text) {
+    std::string fault = DescribeHexRecordFault(fileName, text);
+    if (!fault.empty())
+        Bridge().AddDetail(fault);
+}
+
+// The data bytes of the loaded image, for the progress shown; 0 when it cannot be decoded
+// (writing it then reports why).
+std::size_t CFlashProgrammerHciInterface::LoadedImageBytes() {
+    bool firstCall = true;
+    bool done = false;
+    std::size_t position = 0;
+    std::array<std::uint8_t, CFlashProgrammerHexFile::kMaxBlockLength> block{};
+    std::size_t total = 0;
+    while (!done) {
+        std::uint16_t length = 0;
+        std::uint32_t address = 0;
+        if (!CFlashProgrammerHexFile::NextBlock(firstCall, position, done, block, length,
+                                                address) ||
+            (length == 0 && !done))
+            return 0;
+        total += length;
+    }
+    return total;
+}
+
 // The loader is looked up in the Data folder of the current folder, then of the install
 // folder; a failure names both.
 bool CFlashProgrammerHciInterface::OpenBootFile(const std::string& fileName) {
@@ -102,8 +131,10 @@ bool CFlashProgrammerHciInterface::UploadBootLoader(const std::string& fileName)
     auto progress = [this](std::size_t position) {
         Bridge().SetProgress(PercentOf(position, imageSize_));
     };
-    if (!WriteImageBlocks("ERROR : Failed Reading Boot Buffer ", send, progress))
+    if (!WriteImageBlocks("ERROR : Failed Reading Boot Buffer ", send, progress)) {
+        AddImageFaultDetail(fileName, std::string_view(HexImageBuffer.text, imageSize_));
         return false;
+    }
     Bridge().SetProgress(100);
     return true;
 }
@@ -197,9 +228,16 @@ bool CFlashProgrammerHciInterface::WriteUserImage(const std::string& lineFormat,
     auto progress = [this, &percentage](std::size_t position) {
         percentage.Update(PercentOf(position, imageSize_));
     };
-    auto sendUnlessInterrupted = [this, &send](std::uint8_t* block, std::uint16_t length,
-                                               std::uint32_t address) {
-        return !Interrupted() && send(block, length, address);
+    std::size_t total = LoadedImageBytes();
+    std::size_t done = 0;
+    auto sendUnlessInterrupted = [this, &send, &done, total](std::uint8_t* block,
+                                                             std::uint16_t length,
+                                                             std::uint32_t address) {
+        if (Interrupted() || !send(block, length, address))
+            return false;
+        done += length;
+        Bridge().SetByteProgress(done, total);
+        return true;
     };
     if (!WriteImageBlocks("ERROR : Fail Reading Boot Buffer ", sendUnlessInterrupted, progress))
         return false;
@@ -217,6 +255,8 @@ bool CFlashProgrammerHciInterface::CheckImageBlocks(const std::string& fileName,
         return true;
     if (imageCutShort_)
         Bridge().AddDetail(ImageTooLarge(fileName));
+    else
+        AddImageFaultDetail(fileName, *userImage_);
     return false;
 }
 
@@ -273,8 +313,18 @@ bool CFlashProgrammerHciInterface::HciEraseDone() {
     return AnsweredWell(HciOpcode::WaitFlashBusy, length, parameters.data());
 }
 
+// The fixed lines of a timeout do not say which wait ran out, nor that its time is configured.
+std::string CFlashProgrammerHciInterface::WaitRanOut(std::uint16_t timeoutSeconds) const {
+    std::string where = runningItems_.empty() ? "" : " of \"" + runningItems_.back() + "\"";
+    std::string seconds = std::to_string(timeoutSeconds);
+    return "the wait" + where + " ran out after its configured " + seconds +
+           " s (<Seq type=\"wait\" timeout=\"" + seconds +
+           "\"/>); a longer timeout there gives the flash more time";
+}
+
 // Without an open port the wait takes the serial path, which gets no answer.
 bool CFlashProgrammerHciInterface::WaitFlashBusy(std::uint16_t timeoutSeconds) {
+    eraseWaitSeconds_ = timeoutSeconds;
     const DeviceLink* link = FindDeviceLink(portType);
     return (link ? *link : *FindDeviceLink(PortType::Serial)).WaitForErase(*this, timeoutSeconds);
 }
@@ -315,5 +365,6 @@ bool CFlashProgrammerHciInterface::PollErase(unsigned polls, const std::function
         return false;
     Bridge().AddMessage(timeoutLine);
     Bridge().AddMessage("Error while erasing...");
+    Bridge().AddDetail(WaitRanOut(eraseWaitSeconds_));
     return false;
 }

@@ -107,6 +107,7 @@ bool CFlashProgrammerHciInterface::CheckImageRecords(const std::string& fileName
     if (CountRecords(recordCount) == HEX_END_OF_FILE)
         return true;
     Bridge().AddMessage("Error while reading File");
+    AddImageFaultDetail(fileName, *userImage_);
     return false;
 }
 
@@ -160,6 +161,7 @@ bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& para
     }
     if (result != HEX_END_OF_FILE) {
         Bridge().AddMessage("Error while reading File");
+        AddImageFaultDetail(parameters.hexFileName, *userImage_);
         return false;
     }
     if (!compare())

@@ -176,12 +176,11 @@ bool CARM7TDMI::RunAtSystemSpeed() {
 
 // Watchpoint 0 set to match any instruction fetch stops the core at its next instruction. The
 // core is then put in Supervisor mode with interrupts off, as after a reset, so that an abort
-// shows as a change of mode.
+// shows as a change of mode. A core already halted (as an earlier run leaves it) is halted
+// the same way, without a word: it is the usual state, not news to the user.
 int CARM7TDMI::EnterDebugState() {
     lastFailure_ = Failure::None;
     quickAccesses_ = true;
-    if ((!port || port->CanCapture()) && ReadDebugStatus() & kDebugAcknowledge)
-        std::fputs("*\n", notes_);
     WriteIceRegister(kWatchpoint0ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint1ControlValue, kDisabled);
     WriteIceRegister(kWatchpoint0AddressMask, 0xFFFFFFFF);

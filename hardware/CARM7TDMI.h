@@ -21,8 +21,8 @@ class CARM7TDMI : public CARMJTAG {
     // that a dead one is reported within a second.
     static constexpr int kStatusReads = 1000;
 
-    // The progress notes of the halt ("*" for a core already halted, the Thumb switch) go to
-    // notes, never into a front end's own output.
+    // The note of the halt's switch from Thumb state goes to notes, never into a front end's
+    // own output.
     explicit CARM7TDMI(std::FILE* notes = stderr) : notes_(notes) {}
 
     // On a port that cannot capture (a JTAG player's file) every wait becomes clocks followed

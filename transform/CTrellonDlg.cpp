@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,6 +105,10 @@ void CTrellonDlg::CreateControls() {
     auto* options = new QVBoxLayout;
     options->addWidget(packetsCountCheck_);
     options->addWidget(remarksCheck_);
+    optionsNote_ = new QLabel(this);
+    optionsNote_->setObjectName("optionsNote");
+    optionsNote_->hide();
+    options->addWidget(optionsNote_);
     options->addStretch();
 
     auto* previewLabel = new QLabel("&Preview:", this);
@@ -214,10 +219,25 @@ void CTrellonDlg::AdjustCheckBoxes(OutputForm form) {
     packetsCountCheck_->setEnabled(form == OutputForm::SingleArray ||
                                    form == OutputForm::DoubleArray);
     remarksCheck_->setEnabled(form != OutputForm::DataOnly);
-    if (form == OutputForm::DataOnly) {
-        packetsCountCheck_->setChecked(false);
-        remarksCheck_->setChecked(false);
+    for (QCheckBox* box : {packetsCountCheck_, remarksCheck_}) {
+        if (box->isChecked())
+            clearedByDataOnly_.removeAll(box);
+        if (form == OutputForm::DataOnly && box->isChecked()) {
+            clearedByDataOnly_.append(box);
+            box->setChecked(false);
+        }
     }
+    ShowOptionsClearedByDataOnly();
+}
+
+// "Data only" clears the options and they stay cleared after it; the note keeps the user
+// from losing a choice without noticing.
+void CTrellonDlg::ShowOptionsClearedByDataOnly() {
+    QStringList names;
+    for (QCheckBox* box : clearedByDataOnly_)
+        names << box->text().remove('&');
+    optionsNote_->setText("\"Data only\" cleared: " + names.join(", "));
+    optionsNote_->setVisible(!names.isEmpty());
 }
 
 // A failed transform here (no script chosen yet) is silent and keeps the preview.

@@ -3,11 +3,13 @@
 #include "TransformOptions.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <string>
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,6 +40,7 @@ class CTrellonDlg : public QDialog {
     TransformOptions ReadControls() const;
     void WriteControls(const std::string& scriptPath, const std::string& preview);
     void AdjustCheckBoxes(OutputForm form);
+    void ShowOptionsClearedByDataOnly();
 
     TrellonDialogHost& host_;
     std::string scriptPath_;
@@ -45,5 +48,8 @@ class CTrellonDlg : public QDialog {
     QButtonGroup* formGroup_ = nullptr;
     QCheckBox* packetsCountCheck_ = nullptr;
     QCheckBox* remarksCheck_ = nullptr;
+    // The boxes that were checked when "Data only" cleared them and that are not checked again.
+    QList<QCheckBox*> clearedByDataOnly_;
+    QLabel* optionsNote_ = nullptr;
     QPlainTextEdit* preview_ = nullptr;
 };

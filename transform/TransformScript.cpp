@@ -61,7 +61,9 @@ bool CountPackets(BtsScriptReader& reader, unsigned& packets) {
 }
 
 // Writes the chosen form of an opened script through sink, a piece at a time. The pieces end
-// after a whole record's text, never inside a CR LF.
+// after a whole record's text, never inside a CR LF. The single-array form of a script
+// without packets fails: C has no empty array, and a stand-in element would hand over a file
+// that compiles but holds nothing of the script.
 TransformResult TransformOpenedScript(BtsScriptReader& reader, const TransformOptions& options,
                                       std::string& piece, const TransformSink& sink,
                                       TransformReport* report) {
@@ -95,9 +97,17 @@ TransformResult TransformOpenedScript(BtsScriptReader& reader, const TransformOp
             report->failure = options.scriptPath + ": the script changed while it was read";
         return TransformResult::Failed;
     }
+    std::string warning = StopWarning(reader, packets);
+    if (packets == 0 && options.outputForm == OutputForm::SingleArray) {
+        if (report)
+            report->failure = options.scriptPath + ": " +
+                              (warning.empty() ? "no packets" : warning) +
+                              "; a C array of no packets cannot be written";
+        return TransformResult::Failed;
+    }
     generator.EndOutput(piece);
     if (report)
-        report->warning = StopWarning(reader, packets);
+        report->warning = warning;
     return sink(piece) ? TransformResult::Done : TransformResult::WriteFailed;
 }
 

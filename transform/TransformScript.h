@@ -16,6 +16,8 @@ struct TransformReport {
 // Reads the script named by the options from start to end and writes the chosen form into
 // output. Fails (leaving output as it was) on an empty path, a file that cannot be opened, a
 // short header or a wrong magic. A bad record ends the reading; what came before it is kept.
+// The single-array form of a script that yields no packet fails too (output then empty): C
+// has no empty array.
 bool TransformScript(const TransformOptions& options, std::string& output,
                      TransformReport* report = nullptr);
 // The same for a script already in memory; the options' script path only names it.

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* kDescription =
-    "Turns a binary Bluetooth script (.bts) into C arrays, a Norvik tester procedure or a\n"
-    "plain byte list.\n"
+    "Turns a binary Bluetooth script (.bts) into C arrays, a Norvik tester procedure\n"
+    "or a plain byte list.\n"
     "\n"
     "Forms:\n"
     "  single  one C byte array per packet, and a list of pointers to them (default)\n"
@@ -23,13 +23,14 @@ constexpr const char* kDescription =
     "  norvik  a procedure for the Norvik tester's script language\n"
     "  data    all packet bytes as one comma-separated list\n"
     "\n"
-    "Without -o the text goes to standard output with CR LF line ends. With -o it is saved as\n"
-    "the dialog's Save As does: LF line ends for norvik, CR LF otherwise; an existing file is\n"
-    "replaced only once the new one is completely written.\n"
-    "The data form never writes the PACKETS_COUNT line or remarks, and norvik never writes\n"
+    "Without -o the text goes to standard output with CR LF line ends. With -o it is\n"
+    "saved as the dialog's Save As does: LF line ends for norvik, CR LF otherwise; an\n"
+    "existing file is replaced only once the new one is completely written. The data\n"
+    "form never writes the PACKETS_COUNT line or remarks, and norvik never writes\n"
     "PACKETS_COUNT.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the transform or the write failed, 2 for bad arguments.";
+    "Exit status: 0 on success, 1 when the transform or the write failed, 2 for bad\n"
+    "arguments.";
 
 std::optional<OutputForm> ParseForm(const QString& name) {
     if (name == "single")

@@ -8,9 +8,9 @@
 int main(int argc, char** argv) {
     DialogProgramInfo info{
         "trellon", kTrellonVersionText,
-        "Opens Trellon's dialog, which turns a binary Bluetooth script (.bts) into C arrays, a\n"
-        "Norvik tester procedure or a plain byte list, with a live preview; a SCRIPT.bts given\n"
-        "is shown at once.",
+        "Opens Trellon's dialog, which turns a binary Bluetooth script (.bts) into C\n"
+        "arrays, a Norvik tester procedure or a plain byte list, with a live preview; a\n"
+        "SCRIPT.bts given is shown at once.",
         "trellon-cli", "[SCRIPT.bts]"};
     if (std::optional<int> status = HandleDialogProgramStart(argc, argv, info, stdout, stderr))
         return *status;

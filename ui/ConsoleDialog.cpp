@@ -9,10 +9,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxBarWidth = 30;
-constexpr std::size_t kMinBarWidth = 10;
-// "  [", "] " and up to "99%".
-constexpr std::size_t kBarFrame = 3 + 2 + 3;
+// A rate taken over less time than this says little.
+constexpr std::chrono::milliseconds kRateAfter(250);
 constexpr int kDefaultColumns = 80;
 
 // The percentage a line ends with ("Programming 45%"), if any.
@@ -63,6 +61,7 @@ void ConsoleDialog::ClearMessages() {
 void ConsoleDialog::AddMessage(const std::string& text) {
     PrintLastLine();
     progress_ = 0;
+    bytes_.reset();
     pending_ = text;
     lastLine_ = text;
     DrawLastLine();
@@ -98,15 +97,26 @@ void ConsoleDialog::DrawLastLine() {
         return;
     auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
     std::string line = pending_->substr(0, width);
-    int percent = PercentAtEnd(line).value_or(progress_);
-    std::size_t room = width - line.size();
-    if (percent > 0 && percent < 100 && room >= kBarFrame + kMinBarWidth) {
-        int barWidth = static_cast<int>(std::min(room - kBarFrame, kMaxBarWidth));
-        int filled = percent * barWidth / 100;
-        line += "  [" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " +
-                std::to_string(percent) + "%";
-    }
+    std::optional<int> own = PercentAtEnd(line);
+    int percent = own.value_or(progress_);
+    if (percent > 0 && percent < 100)
+        line += ProgressTail(percent, own.has_value(), bytes_, width - line.size());
     WriteOut("\r\033[K" + line);
+}
+
+// The rate counts from the first report of the activity, so that what came before it (the
+// reading of the file) does not slow it.
+void ConsoleDialog::SetByteProgress(std::size_t done, std::size_t total) {
+    auto now = options_.now();
+    if (!bytes_) {
+        bytesSince_ = now;
+        bytesAtFirst_ = done;
+    }
+    std::chrono::duration<double> elapsed = now - bytesSince_;
+    double rate = elapsed >= kRateAfter && done > bytesAtFirst_
+                      ? static_cast<double>(done - bytesAtFirst_) / elapsed.count()
+                      : 0;
+    bytes_ = ByteProgress{done, total, rate};
 }
 
 // A reader that went away (the end of a pipe closed, the terminal hung up) fails the writes:

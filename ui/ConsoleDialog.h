@@ -2,7 +2,9 @@
 
 #include "EngineDialog.h"
 #include "OperationParameters.h"
+#include "ProgressTail.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -20,6 +22,7 @@ class ConsoleDialog : public EngineDialog {
         bool liveOutput = false;  // running lines rewritten in place, with a progress bar
         int columns = 0;          // the terminal's width; 0 asks the terminal at each redraw
         std::function<bool()> stopRequested = [] { return false; };
+        std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     };
 
     ConsoleDialog(Options options, std::FILE* out, std::FILE* err, std::FILE* in);
@@ -34,6 +37,7 @@ class ConsoleDialog : public EngineDialog {
                                       MessageKind kind, const std::string& detail) override;
     void AddDetail(const std::string& detail) override;
     void SetProgress(int percent) override;
+    void SetByteProgress(std::size_t done, std::size_t total) override;
     void EndOperation() override;
     std::optional<std::string> ChooseScriptFile() override;
     bool StopRequested() override { return options_.stopRequested(); }
@@ -58,6 +62,9 @@ class ConsoleDialog : public EngineDialog {
     std::optional<std::string> pending_; // the last line, not yet final
     std::string lastLine_;
     int progress_ = 0;
+    std::optional<ByteProgress> bytes_; // of the activity on the last line
+    std::chrono::steady_clock::time_point bytesSince_;
+    std::size_t bytesAtFirst_ = 0;
     bool scriptFileAsked_ = false;
     bool outputLost_ = false;
 };

@@ -1,4 +1,5 @@
 #include "CorvaneCommandLine.h"
+#include "NameMatch.h"
 
 #include "AutoResetEvent.h"
 #include "BtsnoopLog.h"
@@ -33,50 +34,56 @@ namespace {
 constexpr const char* kDescription =
     "Runs one sequence of the configuration on a board, from a terminal.\n"
     "\n"
-    "PORT is a serial device path (/dev/ttyUSB0), \"script\" to write the commands as a script\n"
-    "file instead, jtag:1 to jtag:3 for a JTAG cable on LPT1 to LPT3, or \"svf\" to write the\n"
-    "JTAG form as an SVF file for a JTAG player. TYPE and SEQUENCE are names from the\n"
-    "configuration (see --list); put them in quotes when they hold blanks.\n"
+    "PORT is a serial device path (/dev/ttyUSB0), \"script\" to write the commands as a\n"
+    "script file instead, jtag:1 to jtag:3 for a JTAG cable on LPT1 to LPT3, or \"svf\"\n"
+    "to write the JTAG form as an SVF file for a JTAG player. TYPE and SEQUENCE are\n"
+    "names from the configuration (see --list); put them in quotes when they hold\n"
+    "blanks.\n"
     "\n"
-    "The progress list goes to standard output: on a terminal the running lines are rewritten\n"
-    "in place with a progress bar, otherwise each line is written once in its final form.\n"
-    "Messages go to standard error as \"Information: ...\", \"Warning: ...\" or \"Error: ...\".\n"
-    "Questions are answered by --yes or --no, or asked on the terminal; with neither and no\n"
-    "terminal the answer is No. In script mode the script is saved to --script-out, which\n"
-    "must be given; sequences that wait for an erase, read the device or program the flash\n"
-    "cannot run there (--list marks them). In SVF mode the file is saved to --svf-out, which must "
-    "be given; its\n"
-    "waits are the flash's worst-case times in TCK clocks at the file's FREQUENCY, and its\n"
-    "checks (the core halted in ARM state, erase done, each block programmed, verify) are TDO\n"
-    "compares that stop the player; sequences that read from the device cannot run there.\n"
+    "The progress list goes to standard output: on a terminal the running lines are\n"
+    "rewritten in place with a progress bar, otherwise each line is written once in\n"
+    "its final form. Messages go to standard error as \"Information: ...\", \"Warning:\n"
+    "...\" or \"Error: ...\". Questions are answered by --yes or --no, or asked on the\n"
+    "terminal; with neither and no terminal the answer is No. In script mode the\n"
+    "script is saved to --script-out, which must be given; sequences that wait for an\n"
+    "erase, read the device or program the flash cannot run there (--list marks\n"
+    "them). In SVF mode the\n"
+    "file is saved to --svf-out, which must be given; its waits are the flash's\n"
+    "worst-case times in TCK clocks at the file's FREQUENCY, and its checks (the core\n"
+    "halted in ARM state, erase done, each block programmed, verify) are TDO compares\n"
+    "that stop the player; sequences that read from the device cannot run there.\n"
     "\n"
-    "The configuration is Data/Corvane.xml in the current folder or under the install folder,\n"
-    "unless --config names one. Boot loaders are always looked up in the Data folder.\n"
+    "The configuration is Data/Corvane.xml in the current folder or under the install\n"
+    "folder, unless --config names one. Boot loaders are always looked up in the Data\n"
+    "folder.\n"
     "\n"
-    "--list-ports prints one port a line: its device path, a tab and what is known of it.\n"
-    "Ports the system does not enumerate (a simulated board's pseudo-terminal) can be named\n"
-    "in the setting \"Extra Ports\" (~/.config/Talvix/Corvane.conf), separated by ';'.\n"
-    "Parallel ports are listed with their base address and the jtag:N that reaches them.\n"
+    "--list-ports prints one port a line: its device path, a tab and what is known of\n"
+    "it. Ports the system does not enumerate (a simulated board's pseudo-terminal)\n"
+    "can be named in the setting \"Extra Ports\" (~/.config/Talvix/Corvane.conf),\n"
+    "separated by ';'. Parallel ports are listed with their base address and the\n"
+    "jtag:N that reaches them.\n"
     "\n"
-    "The JTAG cable's port is reached through a driver: --jtag-driver, else the environment\n"
-    "variable TALVIX_JTAG_DRIVER, else the setting \"JTAG Driver\", else ppdev. A driver is\n"
-    "ppdev (/dev/parportN, the port whose base address is LPTn's, else the n-th), direct (port\n"
-    "I/O, root only), or \"remote_bitbang HOST:PORT\" (or a Unix socket path): a cable at the\n"
-    "far end of OpenOCD's remote_bitbang protocol, such as corvane-sim-target, or\n"
-    "\"openocd HOST:PORT\": any adapter through a running OpenOCD's Tcl server (OpenOCD on\n"
-    "this machine, configured with the adapter and a bare TAP, no target; see the README).\n"
-    "The cable on the parallel port is --jtag-cable, else the setting \"JTAG Cable\": default\n"
-    "(TDI pin 2, TCK 3, TMS 4, TDO 13, pin 8 looped back to pin 10), wiggler (TMS pin 3,\n"
-    "TCK 4, TDI 5, TDO 11, nSRST pin 2 and nTRST pin 6 high, buffer power pin 9) or dlc5\n"
-    "(Parallel Cable III style: TDI pin 2, TCK 3, TMS 4, TDO 13, pin 6 high). Cables without\n"
-    "the loop-back wire cannot be detected.\n"
+    "The JTAG cable's port is reached through a driver: --jtag-driver, else the\n"
+    "environment variable TALVIX_JTAG_DRIVER, else the setting \"JTAG Driver\", else\n"
+    "ppdev. A driver is ppdev (/dev/parportN, the port whose base address is LPTn's,\n"
+    "else the n-th), direct (port I/O, root only), or \"remote_bitbang HOST:PORT\" (or\n"
+    "a Unix socket path): a cable at the far end of OpenOCD's remote_bitbang\n"
+    "protocol, such as corvane-sim-target, or \"openocd HOST:PORT\": any adapter\n"
+    "through a running OpenOCD's Tcl server (OpenOCD on this machine, configured with\n"
+    "the adapter and a bare TAP, no target; see the README). The cable on the\n"
+    "parallel port is --jtag-cable, else the setting \"JTAG Cable\": default (TDI pin\n"
+    "2, TCK 3, TMS 4, TDO 13, pin 8 looped back to pin 10), wiggler (TMS pin 3, TCK\n"
+    "4, TDI 5, TDO 11, nSRST pin 2 and nTRST pin 6 high, buffer power pin 9) or dlc5\n"
+    "(Parallel Cable III style: TDI pin 2, TCK 3, TMS 4, TDO 13, pin 6 high). Cables\n"
+    "without the loop-back wire cannot be detected.\n"
     "\n"
-    "Ctrl-C (SIGINT), SIGTERM or SIGHUP (the terminal closed) stops the operation at its next\n"
-    "safe point; the flash may then be partly written. A reader of standard output that goes\n"
-    "away (| head) does not stop it: the progress lines are dropped from then on.\n"
+    "Ctrl-C (SIGINT), SIGTERM or SIGHUP (the terminal closed) stops the operation at\n"
+    "its next safe point; the flash may then be partly written. A reader of standard\n"
+    "output that goes away (| head) does not stop it: the progress lines are dropped\n"
+    "from then on.\n"
     "\n"
-    "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for bad\n"
-    "arguments, 130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stopped it.";
+    "Exit status: 0 when the operation ended successfully, 1 when it failed, 2 for\n"
+    "bad arguments, 130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stopped it.";
 
 QByteArray HelpText(const QCommandLineParser& parser) {
     return parser.helpText().replace("<executable_name>", "corvane-cli").toUtf8();
@@ -118,12 +125,38 @@ std::string Names(const std::vector<std::string>& names) {
     return text;
 }
 
+// How a name that picks nothing is reported.
+struct NameWording {
+    std::string what;   // "memory type"
+    std::string within; // " of \"TYPE\""
+    std::string all;    // the heading of the whole list
+};
+
+std::optional<std::size_t> PickName(const std::string& typed, const std::vector<std::string>& names,
+                                    const NameWording& wording, std::FILE* err) {
+    NameMatch match = MatchName(typed, names);
+    if (match.index)
+        return match.index;
+    std::string shown = Names(match.candidates);
+    if (match.ambiguous)
+        std::fprintf(err, "corvane-cli: %s \"%s\"%s begins several; name more of it:%s\n",
+                     wording.what.c_str(), typed.c_str(), wording.within.c_str(), shown.c_str());
+    else
+        std::fprintf(
+            err, "corvane-cli: unknown %s \"%s\"%s; %s%s\n", wording.what.c_str(), typed.c_str(),
+            wording.within.c_str(),
+            match.candidates == names ? wording.all.c_str() : "the nearest are:", shown.c_str());
+    return std::nullopt;
+}
+
+// Each type and sequence with the number that names it on the command line.
 void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     std::fprintf(out, "%s\n", config.ConfigTitle().c_str());
+    std::size_t number = 0;
     for (const FlashType& type : config.FlashTypes()) {
-        std::fprintf(out, "\n%s\n", type.name.c_str());
+        std::fprintf(out, "\n%zu  %s\n", ++number, type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
-            std::fprintf(out, "    %s%s%s\n", type.sequences[i].name.c_str(),
+            std::fprintf(out, "    %zu  %s%s%s\n", i + 1, type.sequences[i].name.c_str(),
                          SequencePlan(type, i).RunsOn(PortType::Script) ? ""
                                                                         : "  (not in script mode)",
                          SequencePlan(type, i).RunsOn(PortType::Svf) ? "" : "  (not in SVF mode)");
@@ -210,7 +243,8 @@ struct CorvaneArguments {
     QCommandLineOption listPorts{"list-ports",
                                  "List the serial ports found, with the paths of the setting "
                                  "\"Extra Ports\", and exit."};
-    QCommandLineOption port{"port", "The port: a serial device path, script or jtag:1..3.", "PORT"};
+    QCommandLineOption port{"port", "The port: a serial device path, script, jtag:1..3 or svf.",
+                            "PORT"};
     QCommandLineOption type{"type", "The memory type, by name.", "TYPE"};
     QCommandLineOption sequence{"sequence", "The sequence of that type, by name.", "SEQUENCE"};
     QCommandLineOption hex{"hex", "The HEX file to program, load, verify or read into.", "FILE"};
@@ -319,31 +353,28 @@ std::optional<int> ChooseSequence(const CorvaneArguments& a,
 
     const auto& types = configuration.FlashTypes();
     std::string typeName = a.Value(a.type);
-    auto chosenType = std::find_if(types.begin(), types.end(),
-                                   [&](const FlashType& t) { return t.name == typeName; });
-    if (chosenType == types.end()) {
-        std::vector<std::string> names;
-        for (const FlashType& t : types)
-            names.push_back(t.name);
-        std::fprintf(err, "corvane-cli: unknown memory type \"%s\"; the types are:%s\n",
-                     typeName.c_str(), Names(names).c_str());
+    std::vector<std::string> typeNames;
+    for (const FlashType& t : types)
+        typeNames.push_back(t.name);
+    std::optional<std::size_t> typeIndex =
+        PickName(typeName, typeNames, {"memory type", "", "the types are:"}, err);
+    if (!typeIndex)
         return 2;
-    }
-    request.sequenceName = a.Value(a.sequence);
+    auto chosenType = types.begin() + static_cast<std::ptrdiff_t>(*typeIndex);
     const auto& sequences = chosenType->sequences;
-    auto chosenSequence =
-        std::find_if(sequences.begin(), sequences.end(),
-                     [&](const SequenceItem& s) { return s.name == request.sequenceName; });
-    if (chosenSequence == sequences.end() || sequences.size() > 255) {
-        std::vector<std::string> names;
-        for (const SequenceItem& s : sequences)
-            names.push_back(s.name);
-        std::fprintf(err, "corvane-cli: unknown sequence \"%s\" of \"%s\"; its sequences are:%s\n",
-                     request.sequenceName.c_str(), typeName.c_str(), Names(names).c_str());
+    std::vector<std::string> sequenceNames;
+    for (const SequenceItem& s : sequences)
+        sequenceNames.push_back(s.name);
+    std::optional<std::size_t> sequenceIndex =
+        sequences.size() > 255
+            ? std::nullopt
+            : PickName(a.Value(a.sequence), sequenceNames,
+                       {"sequence", " of \"" + chosenType->name + "\"", "its sequences are:"}, err);
+    if (!sequenceIndex)
         return 2;
-    }
+    request.sequenceName = sequenceNames[*sequenceIndex];
     parameters.flashType = *chosenType;
-    parameters.sequenceIndex = static_cast<std::uint8_t>(chosenSequence - sequences.begin());
+    parameters.sequenceIndex = static_cast<std::uint8_t>(*sequenceIndex);
     return std::nullopt;
 }
 

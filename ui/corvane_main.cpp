@@ -10,9 +10,9 @@
 int main(int argc, char** argv) {
     DialogProgramInfo info{
         "corvane", kCorvaneVersionText,
-        "Opens Corvane's dialog, which updates the external flash (and loads RAM) of a Bluetooth\n"
-        "controller board over a serial port or a JTAG cable, or writes the commands as a\n"
-        "script file, as configured in Data/Corvane.xml.",
+        "Opens Corvane's dialog, which updates the external flash (and loads RAM) of a\n"
+        "Bluetooth controller board over a serial port or a JTAG cable, or writes the\n"
+        "commands as a script file, as configured in Data/Corvane.xml.",
         "corvane-cli"};
     if (std::optional<int> status = HandleDialogProgramStart(argc, argv, info, stdout, stderr))
         return *status;

@@ -101,14 +101,15 @@ _corvane_cli() {
     local program=${words[0]}
     case $prev in
     --type)
-        _talvix_reply_lines < <(_talvix_corvane_list "$program" | sed -n '3,$ { /^[^ ]/p }')
+        _talvix_reply_lines < <(_talvix_corvane_list "$program" |
+            sed -n '3,$ { /^[^ ]/ { s/^[0-9]*  //; p } }')
         ;;
     --sequence)
         local type
         type=$(_talvix_given --type)
         _talvix_reply_lines < <(_talvix_corvane_list "$program" |
-            awk -v type="$type" '/^[^ ]/ { inType = ($0 == type) } inType && /^    / {
-                sub(/^    /, ""); sub(/  \(.*\)$/, ""); print }')
+            awk -v type="$type" '/^[^ ]/ { sub(/^[0-9]+  /, ""); inType = ($0 == type) }
+                inType && /^    / { sub(/^    [0-9]+  /, ""); sub(/  \(.*\)$/, ""); print }')
         ;;
     --port)
         # Device paths hold no blanks; a colon in them is no word break here.

@@ -163,10 +163,10 @@ bool ParseSimTargetCommandLine(const std::vector<std::string>& arguments, SimTar
 
 const char* SimTargetUsage() {
     return "Usage: corvane-sim-target [options]\n"
-           "A simulated board with an ARM7TDMI core behind its JTAG TAP, served over OpenOCD's\n"
-           "remote_bitbang protocol to one client after another. Prints one line, either\n"
-           "\"remote_bitbang 127.0.0.1:PORT\" or \"remote_bitbang unix:PATH\", and serves until\n"
-           "SIGTERM or SIGINT.\n"
+           "A simulated board with an ARM7TDMI core behind its JTAG TAP, served over\n"
+           "OpenOCD's remote_bitbang protocol to one client after another. Prints one line,\n"
+           "either \"remote_bitbang 127.0.0.1:PORT\" or \"remote_bitbang unix:PATH\", and serves\n"
+           "until SIGTERM or SIGINT.\n"
            "\n"
            "  --port N             TCP port on 127.0.0.1 (default 0: a free port)\n"
            "  --unix PATH          a Unix socket instead\n"
@@ -177,7 +177,8 @@ const char* SimTargetUsage() {
            "  --erase-ms N         how long an erase runs (default 1500)\n"
            "  --tck-hz N           erases run in TCK time, N rising edges a second, as on\n"
            "                       a board clocked at that rate (default: wall time)\n"
-           "  --program-edges N    TCK edges a word program keeps the flash busy (default 100)\n"
+           "  --program-edges N    TCK edges a word program keeps the flash busy (default\n"
+           "                       100)\n"
            "  --halt-edges N       TCK edges from a halt request to debug state (default 4)\n"
            "  --access-edges N     TCK edges a system-speed access takes before the core is\n"
            "                       back in debug state (default 10)\n"
@@ -186,7 +187,8 @@ const char* SimTargetUsage() {
            "                       instruction a rising edge\n"
            "  --mclk-hz N          the system clock's rate, for the times in microseconds\n"
            "                       (default 48000000)\n"
-           "  --flash-wait-states N  clocks added to each flash access of the core (default 0)\n"
+           "  --flash-wait-states N\n"
+           "                       clocks added to each flash access of the core (default 0)\n"
            "  --program-us N       a word program's time in microseconds of the system clock\n"
            "                       (instead of --program-edges)\n"
            "  --erase-us N         an erase's time in microseconds of the system clock\n"
@@ -207,6 +209,7 @@ const char* SimTargetUsage() {
            "  --help               this text\n"
            "  --version            the program's version\n"
            "\n"
-           "Memory: flash from 0 (two x8 chips on a 16-bit bus), RAM at 0x00800000-0x008FFFFF,\n"
-           "registers at 0xFFFFF800-0xFFFFFBFF; a data access anywhere else aborts.\n";
+           "Memory: flash from 0 (two x8 chips on a 16-bit bus), RAM at\n"
+           "0x00800000-0x008FFFFF, registers at 0xFFFFF800-0xFFFFFBFF; a data access\n"
+           "anywhere else aborts.\n";
 }

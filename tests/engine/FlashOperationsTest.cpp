@@ -85,6 +85,10 @@ TEST_F(EngineTest, ProgressOfALargeLoadCountsUpOnce) {
          (at = script.find("Send_HCI_VS_Write_Memory_Block", at)) != std::string::npos; ++at)
         ++commands;
     EXPECT_EQ(commands, 1u + 20u);
+    // The bytes of each block as it goes out, of the image's 4000.
+    ASSERT_EQ(dialog.bytesMoved.size(), 20u);
+    for (std::size_t block = 0; block < 20; ++block)
+        EXPECT_EQ(dialog.bytesMoved[block], std::make_pair(200 * (block + 1), std::size_t{4000}));
 }
 
 TEST(SwapBytePairs, ExchangesPairsAndRefusesOddCounts) {

@@ -149,7 +149,7 @@ TEST_F(EngineTest, AFileIsNeededBeforeAnythingHappens) {
 }
 
 // An image that cannot be used stops the operation before the board is prepared or erased,
-// with the lines of the step that would have used it.
+// with the lines of the step that would have used it; a bad record is named in the detail.
 TEST_F(EngineTest, AnImageThatCannotBeUsedStopsBeforeTheDeviceIsTouched) {
     std::filesystem::create_directory(dir.File("folder.hex"));
     WriteWholeFile(dir.File("bad-checksum.hex"), ":0400000001020304F0\n" + kHexEnd);
@@ -159,30 +159,45 @@ TEST_F(EngineTest, AnImageThatCannotBeUsedStopsBeforeTheDeviceIsTouched) {
                                      {"Program", {Step("program")}},
                                      {"Load", {Step("load")}},
                                      {"Verify", {Step("verify")}}};
+    const std::string kBadChecksum =
+        ", line 1, record \":0400000001020304F0\": checksum 0xF0, the record's bytes give 0xF2";
     struct Case {
         std::vector<std::string> sequence;
         const char* file;
         std::vector<std::string> lines;
         std::size_t boxes;
+        std::string detail = {}; // the decoding fault's, when there is one
     } cases[] = {
         {{"Erase", "Program", "Verify"}, "missing.hex", {"ERROR : Open HEX file "}, 1},
         {{"Erase", "Program"}, "folder.hex", {"ERROR : Failed reading file "}, 0},
-        {{"Erase", "Program"}, "bad-checksum.hex", {"ERROR : Fail Reading Boot Buffer "}, 0},
-        {{"Erase", "Program"}, "no-end.hex", {"ERROR : Fail Reading Boot Buffer "}, 0},
+        {{"Erase", "Program"},
+         "bad-checksum.hex",
+         {"ERROR : Fail Reading Boot Buffer "},
+         0,
+         kBadChecksum},
+        {{"Erase", "Program"},
+         "no-end.hex",
+         {"ERROR : Fail Reading Boot Buffer "},
+         0,
+         ", line 2: the file ends without an end record (:00000001FF)"},
         {{"Erase", "Program"}, "odd.hex", {"ERROR : BOOT BUFFER SIZE IS ODD !!!"}, 0},
         {{"Load"}, "missing.hex", {"ERROR : Open file "}, 1},
         {{"Erase", "Verify"}, "missing.hex", {"Verify operation failed"}, 1},
-        {{"Erase", "Verify"}, "bad-checksum.hex", {"Error while reading File"}, 0},
+        {{"Erase", "Verify"}, "bad-checksum.hex", {"Error while reading File"}, 0, kBadChecksum},
     };
     for (Case& c : cases) {
         Configure(c.sequence, items);
         dialog.parameters.hexFileName = dir.File(c.file);
         dialog.boxes.clear();
+        dialog.details.clear();
         Run();
         c.lines.push_back("Operation failed");
         EXPECT_EQ(dialog.lines, c.lines) << c.file;
         EXPECT_EQ(dialog.boxes.size(), c.boxes) << c.file;
         EXPECT_EQ(dialog.saveDialogs, 0) << c.file;
+        if (!c.detail.empty()) {
+            EXPECT_THAT(dialog.details, testing::Contains(dir.File(c.file) + c.detail)) << c.file;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A front end that answers from fields and records what the engine showed, the progress list
@@ -43,6 +44,9 @@ class RecordingDialog : public EngineDialog {
     }
     void AddDetail(const std::string& detail) override { details.push_back(detail); }
     void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetByteProgress(std::size_t done, std::size_t total) override {
+        bytesMoved.emplace_back(done, total);
+    }
     void EndOperation() override { ++endOperations; }
     std::optional<std::string> ChooseScriptFile() override {
         ++saveDialogs;
@@ -57,6 +61,7 @@ class RecordingDialog : public EngineDialog {
     std::vector<Box> boxes;
     std::vector<std::string> details;
     std::vector<int> progress;
+    std::vector<std::pair<std::size_t, std::size_t>> bytesMoved; // done, total
     int endOperations = 0;
     int saveDialogs = 0;
 };

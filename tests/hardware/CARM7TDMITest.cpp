@@ -336,7 +336,7 @@ TEST_F(Arm7Test, EnterDebugStateWaitsForTheHaltAndSwitchesFromThumbOnlyInThumbSt
         int result = 1;
     };
     for (const Case& c :
-         {Case{"running, ARM state", 0x0, 0x9, 4, ""}, Case{"halted already", 0x9, 0x9, 4, "*\n"},
+         {Case{"running, ARM state", 0x0, 0x9, 4, ""}, Case{"halted already", 0x9, 0x9, 4, ""},
           Case{"Thumb state", 0x0, 0x19, 12, "THUM -> ARM\n"},
           Case{"never halting", 0x0, 0x0, 0, "", 0}}) {
         SCOPED_TRACE(c.name);
@@ -344,6 +344,7 @@ TEST_F(Arm7Test, EnterDebugStateWaitsForTheHaltAndSwitchesFromThumbOnlyInThumbSt
         ASSERT_EQ(ftruncate(fileno(notes), 0), 0);
         CARM7TDMI arm(notes);
         Attach(arm);
+        driver->tdoBits.clear();
         CaptureRegister(c.firstStatus);
         CaptureRegister(c.secondStatus);
         EXPECT_EQ(arm.EnterDebugState(), c.result);

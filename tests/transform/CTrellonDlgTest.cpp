@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -169,6 +170,29 @@ class CTrellonDlgTest : public QObject {
         QVERIFY(Preview().startsWith("unsigned char g_abPacket01[]"));
         Click("remarks");
         QVERIFY(Preview().startsWith("// Reset\n"));
+    }
+
+    // The boxes stay cleared after "Data only", but the dialog says which choices it undid
+    // until they are checked again.
+    void dataOnlySaysWhichCheckedOptionsItCleared() {
+        ChooseInitScript();
+        auto* note = Control<QLabel>("optionsNote");
+        QVERIFY(note->isHidden());
+        Click("form3");
+        Click("form0");
+        QVERIFY(!Control<QCheckBox>("packetsCount")->isChecked());
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QString("\"Data only\" cleared: Insert #define PACKETS_COUNT, "
+                                       "Insert Remarks (if exists)"));
+        Click("packetsCount");
+        QCOMPARE(note->text(), QString("\"Data only\" cleared: Insert Remarks (if exists)"));
+        Click("remarks");
+        QVERIFY(note->isHidden());
+
+        Click("remarks");
+        Click("form3");
+        Click("form1");
+        QCOMPARE(note->text(), QString("\"Data only\" cleared: Insert #define PACKETS_COUNT"));
     }
 
     void norvikDisablesButKeepsPacketsCount() {

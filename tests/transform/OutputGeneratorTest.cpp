@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "0x01, 0x00, 0x03, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00"}),
     FormName);
 
+// The single-array form has no empty text that C takes: it fails (see the command line's tests).
 class EmptyScript : public testing::TestWithParam<FormCase> {};
 
 TEST_P(EmptyScript, WritesOnlyTheFrame) {
@@ -84,9 +85,7 @@ TEST_P(EmptyScript, WritesOnlyTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllForms, EmptyScript,
-    testing::Values(FormCase{OutputForm::SingleArray, "#define PACKETS_COUNT\t0\r\n\r\n"
-                                                      "\r\nunsigned char*  g_abPacket[] = {};\r\n"},
-                    FormCase{OutputForm::DoubleArray, "#define PACKETS_COUNT\t0\r\n\r\n"},
+    testing::Values(FormCase{OutputForm::DoubleArray, "#define PACKETS_COUNT\t0\r\n\r\n"},
                     FormCase{OutputForm::NorvikScript, kNorvikHead + "end;\r\n"},
                     FormCase{OutputForm::DataOnly, ""}),
     FormName);
@@ -211,8 +210,7 @@ TEST(OutputGenerator, RemarksFollowFileOrderAndCanBeTurnedOff) {
 TEST(OutputGenerator, RemarkTextEndsAtTheFirstNulOrTheRecord) {
     BtsFixture script;
     script.Record(6, {'#', 'a', 0, 'b'}).Record(6, {'#', 'c', 'd'});
-    EXPECT_EQ(Transform(script, OutputForm::SingleArray, false),
-              "//a\r\n//cd\r\n\r\nunsigned char*  g_abPacket[] = {};\r\n");
+    EXPECT_EQ(Transform(script, OutputForm::DoubleArray, false), "\t//a\r\n\t//cd\r\n");
 }
 
 TEST(ScriptStem, StripsFolderAndLastExtension) {

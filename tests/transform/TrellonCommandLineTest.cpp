@@ -99,6 +99,31 @@ TEST_F(TrellonCli, AScriptCutShortGivesWhatCameBeforeAndAWarning) {
                               "): the script ends inside a record; 2 packets converted\n");
 }
 
+// C has no empty array: a script that yields no packet fails in the single form instead of
+// writing one that compilers reject; the other forms have a valid empty text.
+TEST_F(TrellonCli, AScriptWithoutPacketsFailsTheSingleForm) {
+    BtsFixture emptyFirst;
+    emptyFirst.Record(1, {}).Packet({1, 2, 3});
+    struct Case {
+        BtsFixture script;
+        std::string reason;
+    } cases[] = {
+        {emptyFirst, "reading stopped at offset 32 (0x20): a record of length 0; 0 packets "
+                     "converted"},
+        {BtsFixture().Remark("only a remark"), "no packets"},
+        {BtsFixture(), "no packets"},
+    };
+    for (const Case& c : cases) {
+        c.script.WriteTo(script);
+        CliResult single = RunCli({script});
+        EXPECT_EQ(single.status, 1);
+        EXPECT_EQ(single.out, "");
+        EXPECT_EQ(single.err, "Transform Failed\ntrellon-cli: " + script + ": " + c.reason +
+                                  "; a C array of no packets cannot be written\n");
+        EXPECT_EQ(RunCli({"--form", "double", script}).status, 0);
+    }
+}
+
 TEST_F(TrellonCli, ReportsAFailedWrite) {
     struct Case {
         std::string target;

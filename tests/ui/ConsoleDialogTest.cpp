@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -65,17 +66,62 @@ TEST(ConsoleDialog, RedrawsStayWithinTheTerminal) {
     }
 }
 
-TEST(ConsoleDialog, TheBarShowsTheLinesPercentage) {
-    static const std::regex withBar(R"((\D*)(\d+)%  \[[#-]+\] (\d+)%)");
+// The line's own percentage is not repeated after the bar; a line without one gets it there.
+TEST(ConsoleDialog, TheBarShowsThePercentageOnce) {
+    static const std::regex withBar(R"((\D*)(\d+)%  \[[#-]+\](.*))");
     int bars = 0;
     for (const std::string& redraw : Redraws(Drawn(80))) {
         std::smatch match;
         if (!std::regex_match(redraw, match, withBar))
             continue;
         ++bars;
-        EXPECT_EQ(match[2], match[3]) << redraw;
+        EXPECT_EQ(match[3], "") << redraw;
     }
     EXPECT_GT(bars, 20);
+
+    ConsoleDialog::Options options;
+    options.liveOutput = true;
+    options.columns = 40;
+    std::FILE* out = std::tmpfile();
+    ConsoleDialog dialog(options, out, stderr, stdin);
+    dialog.AddMessage("Writing Boot to RAM");
+    dialog.SetProgress(40);
+    dialog.ReplaceLastMessage("Writing Boot to RAM");
+    EXPECT_EQ(Redraws(TakeStreamText(out)).back(), "Writing Boot to RAM  [####-------]  40%");
+}
+
+// 16 KB of 64 KB in 2 s: 8 KB/s and 6 s left. The bar takes the room the figures leave;
+// where room is short the rate goes first, then the time left, then the bytes, then the bar.
+TEST(ConsoleDialog, TheBarFitsTheWidthWithBytesRateAndTimeLeft) {
+    struct Case {
+        int columns;
+        std::string redraw;
+    } cases[] = {
+        {100, "Programming 25%  [###########----------------------------------]  16.0/64.0 KB  "
+              "8.0 KB/s  0:06 left"},
+        {60, "Programming 25%  [###------------]  16.0/64.0 KB  0:06 left"},
+        {40, "Programming 25%  [#####---------------]"},
+        {30, "Programming 25%  [##--------]"},
+        {20, "Programming 25%"},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::chrono::steady_clock::time_point();
+        ConsoleDialog::Options options;
+        options.liveOutput = true;
+        options.columns = c.columns;
+        options.now = [&clock] { return clock; };
+        std::FILE* out = std::tmpfile();
+        ConsoleDialog dialog(options, out, stderr, stdin);
+        dialog.AddMessage("Programming 0%");
+        dialog.SetByteProgress(0, 65536);
+        clock += std::chrono::seconds(2);
+        dialog.SetByteProgress(16384, 65536);
+        dialog.SetProgress(25);
+        dialog.ReplaceLastMessage("Programming 25%");
+        std::string redraw = Redraws(TakeStreamText(out)).back();
+        EXPECT_EQ(redraw, c.redraw) << c.columns;
+        EXPECT_LT(redraw.size(), static_cast<std::size_t>(c.columns));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -133,6 +134,59 @@ TEST(TheImage, LargerThanTheBufferIsRefusedWithItsReason) {
     EXPECT_THAT(ReadWholeFile(session.dir.File("stderr.txt")),
                 HasSubstr("the image is larger than the image buffer of 10,000,000 bytes"));
     EXPECT_EQ(std::filesystem::file_size(session.Log()), 16u); // the header: no packet
+}
+
+// A bad record is named with its file, line and fault beside the fixed line, before the board
+// is touched.
+TEST(TheImage, WithABadRecordNamesItBeforeTheBoardIsTouched) {
+    BoardSession session({});
+    std::string text = ReadWholeFile(session.image);
+    std::size_t second = text.find('\n') + 1;
+    std::size_t end = text.find('\n', second);
+    std::string record = text.substr(second, end - second);
+    unsigned checksum = std::stoul(record.substr(record.size() - 2), nullptr, 16);
+    char wrong[3];
+    std::snprintf(wrong, sizeof wrong, "%02X", (checksum + 1) & 0xFF);
+    std::string bad = record.substr(0, record.size() - 2) + wrong;
+    std::string image = session.dir.File("bad.hex");
+    WriteWholeFile(image, text.substr(0, second) + bad + text.substr(end));
+
+    CliProcess cli(session.dir, session.Arguments("Erase chip, program and verify", image));
+    EXPECT_EQ(cli.Wait(), 1);
+    EXPECT_EQ(cli.Output(), "ERROR : Fail Reading Boot Buffer \nOperation failed\n");
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  ", line 2, record \"%s\": checksum 0x%s, the "
+                  "record's bytes give 0x%02X",
+                  bad.c_str(), wrong, checksum);
+    EXPECT_THAT(ReadWholeFile(session.dir.File("stderr.txt")), HasSubstr(image + expected));
+    EXPECT_EQ(std::filesystem::file_size(session.Log()), 16u); // the header: no packet
+}
+
+// The sample configuration's sector erase on the 2 MB type waits long enough for the board's
+// erase; one that takes longer than the wait names the wait and its configured time.
+TEST(TheEraseWait, CoversTheBoardOrNamesItselfWhenItRunsOut) {
+    struct Case {
+        const char* eraseMs;
+        int status;
+        const char* detail;
+    } cases[] = {
+        {"1500", 0, ""},
+        {"2600", 1,
+         "corvane-cli: the wait of \"Erase Sector 0\" ran out after its configured 2 s "
+         "(<Seq type=\"wait\" timeout=\"2\"/>)"},
+    };
+    for (const Case& c : cases) {
+        BoardSession session({}, {"--sectors", "8K*8,64K*31", "--erase-time-ms", c.eraseMs});
+        std::string image = session.dir.File("small.hex");
+        CommandOutput("srec_cat -generate 0 0x1000 -random -o " + image + " -intel");
+        std::vector<std::string> arguments = session.Arguments("Erase sector 0 and program", image);
+        *std::find(arguments.begin(), arguments.end(), kBoardFlashType) =
+            "16-bit NOR flash, 2 MB (8 boot sectors of 8 KB, 31 of 64 KB)";
+        CliProcess cli(session.dir, arguments);
+        EXPECT_EQ(cli.Wait(), c.status) << cli.Output();
+        EXPECT_THAT(ReadWholeFile(session.dir.File("stderr.txt")), HasSubstr(c.detail));
+    }
 }
 
 // A FIFO that nobody writes into is waited on, but a signal ends the wait.

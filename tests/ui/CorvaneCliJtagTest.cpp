@@ -94,6 +94,8 @@ TEST_P(CorvaneCliSessionTest, ProgramsVerifiesAndReadsBack) {
     std::string readBack = dir.File("read.hex");
     EXPECT_THAT(RunCli(Port("Read back 64 KB", readBack) + driver),
                 HasSubstr("Operation Ended Successfully\nexit 0\n"));
+    // The first run left the core halted; that is no news on standard error.
+    EXPECT_EQ(Errors(), "");
     EXPECT_EQ(CommandOutput("srec_cmp " + image + " -intel " + readBack +
                             " -intel -crop 0 0x1000 && echo same"),
               "same\n");

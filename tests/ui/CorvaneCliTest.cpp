@@ -154,18 +154,19 @@ TEST_F(CorvaneCli, ADumbTerminalGetsNoEscapeSequences) {
     EXPECT_EQ(shown.find('\033'), std::string::npos);
 }
 
-TEST_F(CorvaneCli, ListsTheTypesAndTheirSequences) {
+TEST_F(CorvaneCli, ListsTheTypesAndTheirSequencesWithTheirNumbers) {
     CliResult result = Cli({"--list"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_THAT(result.out, HasSubstr(kType + "\n    Erase chip, program and verify  "
-                                              "(not in script mode)\n"
-                                              "    Erase sector 0 and program  (not in script "
-                                              "mode)\n    Verify only  (not in script mode)\n"
-                                              "    Read back 64 KB  (not in script mode)  "
-                                              "(not in SVF mode)\n"
-                                              "    Load into RAM\n"
-                                              "    Read version  (not in script mode)  (not in "
-                                              "SVF mode)\n"));
+    EXPECT_THAT(result.out, HasSubstr("\n1  " + kType +
+                                      "\n    1  Erase chip, program and verify  "
+                                      "(not in script mode)\n"
+                                      "    2  Erase sector 0 and program  (not in script "
+                                      "mode)\n    3  Verify only  (not in script mode)\n"
+                                      "    4  Read back 64 KB  (not in script mode)  "
+                                      "(not in SVF mode)\n"
+                                      "    5  Load into RAM\n"
+                                      "    6  Read version  (not in script mode)  (not in "
+                                      "SVF mode)\n\n2  16-bit NOR flash, 2 MB"));
 }
 
 // Steps behind references: --list and the checks before a run follow them as the run does.
@@ -185,8 +186,8 @@ TEST_F(CorvaneCli, StepsBehindReferencesAreJudgedAsTheyRun) {
         return more;
     };
     CliResult list = Cli(with({"--list"}));
-    EXPECT_THAT(list.out, HasSubstr("\n    Ask  (not in script mode)  (not in SVF mode)\n"
-                                    "    Prog  (not in script mode)\n"));
+    EXPECT_THAT(list.out, HasSubstr("\n    1  Ask  (not in script mode)  (not in SVF mode)\n"
+                                    "    2  Prog  (not in script mode)\n"));
     struct Case {
         std::vector<std::string> arguments;
         const char* problem;
@@ -205,17 +206,47 @@ TEST_F(CorvaneCli, StepsBehindReferencesAreJudgedAsTheyRun) {
     }
 }
 
-TEST_F(CorvaneCli, UnknownNamesListTheValidOnes) {
-    CliResult type = Cli({"--port", "script", "--type", "NAND", "--sequence", "x"});
-    EXPECT_EQ(type.status, 2);
-    EXPECT_THAT(type.err, HasSubstr("unknown memory type \"NAND\""));
-    EXPECT_THAT(type.err, HasSubstr("\n  " + kType));
+// A type and a sequence are picked by name without regard to case, by a beginning that fits
+// one name alone, or by the numbers --list shows.
+TEST_F(CorvaneCli, PicksNamesByTheirBeginningOrNumber) {
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x100 -random -o " + image + " -intel");
+    for (const auto& [type, sequence] : std::vector<std::pair<std::string, std::string>>{
+             {kType, "Load into RAM"}, {"16-BIT NOR FLASH, 1", "load"}, {"1", "5"}}) {
+        CliResult result = Cli({"--type", type, "--sequence", sequence, "--port", "script", "--hex",
+                                image, "--script-out", dir.File("load.txt"), "--yes"});
+        EXPECT_EQ(result.status, 0) << type << " / " << sequence << ": " << result.err;
+        EXPECT_EQ(ReadWholeFile(dir.File("load.txt")).find("Read_Memory"), std::string::npos);
+    }
+}
 
-    std::vector<std::string> arguments = Sequence("Erase everything");
-    arguments.insert(arguments.end(), {"--port", "script"});
-    CliResult sequence = Cli(arguments);
-    EXPECT_EQ(sequence.status, 2);
-    EXPECT_THAT(sequence.err, HasSubstr("\n  Verify only\n"));
+TEST_F(CorvaneCli, NamesThatFitNoneOrSeveralListTheCandidates) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--type", "NAND", "--sequence", "x"},
+         "corvane-cli: unknown memory type \"NAND\"; the types are:\n  " + kType +
+             "\n  16-bit NOR flash, 2 MB (8 boot sectors of 8 KB, 31 of 64 KB)\n"},
+        {{"--type", "16-bit", "--sequence", "x"},
+         "corvane-cli: memory type \"16-bit\" begins several; name more of it:\n  " + kType +
+             "\n  16-bit NOR flash, 2 MB (8 boot sectors of 8 KB, 31 of 64 KB)\n"},
+        {Sequence("Eraze chip"), "corvane-cli: unknown sequence \"Eraze chip\" of \"" + kType +
+                                     "\"; the nearest are:\n  Erase chip, program and verify\n"},
+        {Sequence("read"), "corvane-cli: sequence \"read\" of \"" + kType +
+                               "\" begins several; name more of it:\n  Read back 64 KB\n  "
+                               "Read version\n"},
+        {Sequence("Erase everything"),
+         "corvane-cli: unknown sequence \"Erase everything\" of \"" + kType +
+             "\"; its sequences are:\n  Erase chip, program and verify\n  Erase sector 0 and "
+             "program\n  Verify only\n  Read back 64 KB\n  Load into RAM\n  Read version\n"},
+    };
+    for (Case& c : cases) {
+        c.arguments.insert(c.arguments.end(), {"--port", "script"});
+        CliResult result = Cli(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 TEST_F(CorvaneCli, RefusesBadArguments) {
