@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderDigits = 8; // byte count, offset, type
+constexpr std::size_t kHeaderDigits = 8;  // byte count, offset, type
 constexpr std::size_t kShownRecord = 100; // a longer line is cut short
 
 bool IsHexDigit(char c) {

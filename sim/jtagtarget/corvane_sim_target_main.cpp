@@ -2,9 +2,9 @@
 #include "IntelHexDump.h"
 #include "IntelHexLoad.h"
 #include "SafeFileWriter.h"
+#include "SimStopSignals.h"
 #include "SimTargetCommandLine.h"
 #include "SimulatedTarget.h"
-#include "SimStopSignals.h"
 #include "TargetServer.h"
 
 #include <cstdio>
