@@ -105,8 +105,15 @@ QWidget* LoggerWindow::BuildCentralWidget() {
         },
         central);
     findBar_ = new FindBar(central);
+    timeline_ = new TimelineStrip(model_, central);
+    connect(timeline_, &TimelineStrip::timeChosen, this, &LoggerWindow::GoToTime);
     table_ = new LogTableView(central);
     table_->setModel(&model_);
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LoggerWindow::UpdateTimeline);
+    // Marks set or taken away, and the rows filtered anew.
+    connect(&model_, &QAbstractItemModel::dataChanged, timeline_, qOverload<>(&QWidget::update));
+    connect(&model_, &QAbstractItemModel::modelReset, this, &LoggerWindow::UpdateTimeline);
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
@@ -130,7 +137,8 @@ QWidget* LoggerWindow::BuildCentralWidget() {
                            QFontMetrics(bold).horizontalAdvance("Fatal Error") + 24);
     table_->setColumnWidth(LogTableModel::ModuleColumn,
                            table_->fontMetrics().horizontalAdvance("Scan Concentrator") + 16);
-    for (QWidget* widget : std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, table_})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, timeline_, table_})
         layout->addWidget(widget);
     return central;
 }
@@ -470,6 +478,33 @@ void LoggerWindow::TakePendingLines() {
     if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();
+    UpdateTimeline();
+}
+
+void LoggerWindow::UpdateTimeline() {
+    int rows = model_.rowCount();
+    if (rows == 0) {
+        timeline_->SetRowsInView(0, -1);
+        timeline_->update();
+        return;
+    }
+    int top = std::max(table_->rowAt(0), 0);
+    int bottom = table_->rowAt(table_->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = rows - 1;
+    const LogLineStore& store = model_.Store();
+    timeline_->SetRowsInView(store.Received(model_.RowSeq(top)),
+                             store.Received(model_.RowSeq(bottom)));
+    timeline_->update();
+}
+
+void LoggerWindow::GoToTime(qint64 ms) {
+    int row = model_.RowNear(model_.Store().SeqAtTime(ms));
+    if (row < 0)
+        return;
+    // As a find does, selecting the line stops following the newest.
+    table_->selectRow(row);
+    table_->scrollTo(model_.index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 void LoggerWindow::UpdateStatus() {

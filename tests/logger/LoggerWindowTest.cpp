@@ -745,6 +745,52 @@ class LoggerWindowTest : public QObject {
         window.close();
     }
 
+    // The timeline draws the store's levels in their colours and the marks over them; a click
+    // selects the line of that time, among the rows the filter shows as well.
+    void timelineShowsTheLevelsAndMarksAndAClickMovesTheTable() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        window.resize(900, 600);
+        window.show();
+        window.TakePendingLines();
+        window.Model().Clear();
+        // 200 s of lines, 10 ms apart: Information first, Errors in the second half.
+        std::vector<LogTableModel::PendingLine> lines;
+        for (int n = 0; n < 20000; ++n)
+            lines.push_back({n * 10, n < 10000 ? 2 : 4, n % 2 ? "RX Data" : "TX Data",
+                             "line " + std::to_string(n)});
+        window.Model().Append(lines);
+        window.Model().ToggleMark(5000);
+        TimelineStrip& strip = window.Timeline();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage image = strip.grab().toImage();
+        int bottom = image.height() - 2;
+        QCOMPARE(image.pixelColor(strip.XOf(150'000), bottom), QColor(0xC0, 0x00, 0x00));
+        QCOMPARE(image.pixelColor(strip.XOf(20'000), bottom),
+                 strip.palette().color(QPalette::Text));
+        QCOMPARE(image.pixelColor(strip.XOf(50'000), 0), QColor(0x20, 0x50, 0xE0));
+
+        const qint64 msPerPixel = 200'000 / strip.width() + 1;
+        for (const char* module : {"", "RX"}) {
+            window.Filters().ShowBox().setText(module);
+            QTRY_VERIFY(!window.Model().Filtering());
+            QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(strip.XOf(150'000), 10));
+            QModelIndex current = window.Table().currentIndex();
+            QVERIFY(current.isValid());
+            qint64 shown = window.Model().Store().Received(window.Model().RowSeq(current.row()));
+            QVERIFY2(std::abs(shown - 150'000) <= msPerPixel + 10, std::to_string(shown).c_str());
+            QVERIFY(
+                window.Table().visualRect(current).intersects(window.Table().viewport()->rect()));
+            QVERIFY(window.Model()
+                        .index(current.row(), LogTableModel::ModuleColumn)
+                        .data()
+                        .toString()
+                        .contains(module));
+        }
+        window.close();
+    }
+
     // The README's picture: a driver bringing a link up, as a script of the simulated target.
     void screenshot() {
         TempDir dir;
