@@ -128,11 +128,16 @@ int RunHeadless(const HeadlessOptions& options) {
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
         // Without a window nothing else would tell the user what became of the link: said on
         // standard error, and as the host's own line among the others.
+        // A link open from the start is said among the lines only: a run that goes as asked
+        // keeps standard error empty.
+        bool started = false;
         LinkEvents events(host, linksUp, traced, [&](std::size_t source, const std::string& text) {
-            Complain(text);
+            if (started)
+                Complain(text);
             write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()],
                   HostLevel, "", text);
         });
+        started = true;
         QTimer push;
         QObject::connect(&push, &QTimer::timeout, [&] {
             output.Push();

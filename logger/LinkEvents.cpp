@@ -16,10 +16,15 @@ constexpr int CheckEveryMs = 250;
 LinkEvents::LinkEvents(LoggerHost& host, std::vector<bool> up, const std::atomic<bool>& traced,
                        Say say)
     : host_(host), say_(std::move(say)), traced_(traced) {
-    for (bool open : up) {
-        links_.push_back({open, open, false, {}});
-        if (open)
-            links_.back().upFor.start();
+    for (std::size_t i = 0; i < up.size(); ++i) {
+        links_.push_back({up[i], up[i], false, {}});
+        if (!up[i])
+            continue;
+        links_.back().upFor.start();
+        // A link open from the start is an event of its own: without it, the first line a
+        // wrong service sends would be the only sign of the link.
+        if (i < host_.AddIns().size())
+            say_(i, host_.AddIns()[i]->DisplayName() + ": the trace link is up");
     }
     QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
     timer_.start(CheckEveryMs);

@@ -21,7 +21,8 @@ class LinkEvents {
     static constexpr qint64 QuietMs = 5000;
 
     // up: whether each add-in's link is open now (links without the extension count as not);
-    // traced: set once a trace line has come (TraceLine), on any thread.
+    // traced: set once a trace line has come (TraceLine), on any thread. The links up now are
+    // said to be up at once.
     LinkEvents(LoggerHost& host, std::vector<bool> up, const std::atomic<bool>& traced, Say say);
     // Whether a line of level is a target's trace line, not the add-in's or the host's own.
     static bool TraceLine(int level);

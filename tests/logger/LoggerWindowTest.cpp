@@ -251,7 +251,12 @@ class LoggerWindowTest : public QObject {
                  std::size_t(window.Model().TotalLines()));
         QCOMPARE(logged.substr(logged.find('\t'), 11), std::string("\t10\t\tHello\n"));
         QCOMPARE(window.Model().index(0, LogTableModel::TextColumn).data().toString(), "Hello");
-        QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toString(), "Init");
+        // The host's line of the link opened at start comes among the first trace lines.
+        int firstTrace = 1;
+        while (window.Model().index(firstTrace, LogTableModel::LevelColumn).data() == "Host")
+            ++firstTrace;
+        QCOMPARE(window.Model().index(firstTrace, LogTableModel::LevelColumn).data().toString(),
+                 "Init");
         QScrollBar* scroll = window.Table().verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
 
@@ -658,7 +663,8 @@ class LoggerWindowTest : public QObject {
         usual.close();
     }
 
-    // A link that goes down is a line of the host's own in the table, never a trace line.
+    // A link open from the start and one that goes down are lines of the host's own in the
+    // table, never trace lines.
     void windowShowsWhatBecomesOfTheLinkAsHostLines() {
         TempDir dir;
         PrepareStore(dir);
@@ -673,8 +679,11 @@ class LoggerWindowTest : public QObject {
             return lines;
         };
         QTRY_COMPARE_WITH_TIMEOUT(
-            hostLines(), QStringList{"ZeltoTrace: the trace link is down: Disconnected!"}, 10000);
-        QCOMPARE(window.Model().rowCount(), 5); // the greeting, three trace lines, the host's
+            hostLines(),
+            (QStringList{"ZeltoTrace: the trace link is up",
+                         "ZeltoTrace: the trace link is down: Disconnected!"}),
+            10000);
+        QCOMPARE(window.Model().rowCount(), 6); // the greeting, three trace lines, the host's two
         window.close();
     }
 
@@ -842,8 +851,8 @@ class LoggerWindowTest : public QObject {
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
         window.resize(960, 720);
         window.show();
-        // The add-in's greeting, then each line of the script.
-        std::size_t lines = 1 + std::count(script.begin(), script.end(), '\n');
+        // The add-in's greeting, the host's line of the link, then each line of the script.
+        std::size_t lines = 2 + std::count(script.begin(), script.end(), '\n');
         QTRY_VERIFY2_WITH_TIMEOUT(window.Model().TotalLines() == lines, target.Log().c_str(),
                                   10000);
         // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab is
