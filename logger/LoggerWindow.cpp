@@ -72,17 +72,12 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
     drainTimer_.start(DrainIntervalMs);
     LoadAddIns(filters);
     firstUse_->setVisible(host_.EverySeverityOff());
+    std::vector<LinkEvents::Start> start(host_.AddIns().size(), LinkEvents::Start::Closed);
     if (!remote.isEmpty())
-        OpenLink(remote);
-    std::vector<bool> up;
-    for (auto& addIn : host_.AddIns()) {
-        std::int32_t state = LinkDisconnected;
-        up.push_back(addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) &&
-                     state == LinkConnected);
-    }
+        start = OpenLink(remote);
     // What becomes of the links is shown among the lines, as the host's own.
     linkEvents_ = std::make_unique<LinkEvents>(
-        host_, up, traced_,
+        host_, start, traced_,
         [this](std::size_t, const std::string& text) { pending_.Add(HostLevel, "", text); });
     UpdateStatus();
 }
@@ -382,15 +377,20 @@ void LoggerWindow::RunSetup() {
     firstUse_->setVisible(host_.EverySeverityOff());
 }
 
-void LoggerWindow::OpenLink(const QString& remote) {
+std::vector<LinkEvents::Start> LoggerWindow::OpenLink(const QString& remote) {
     std::string name = remote.toStdString();
-    for (auto& addIn : host_.AddIns())
-        if (addIn->Link() && FAILED(addIn->Link()->Open(name.c_str())))
+    std::vector<LinkEvents::Start> start;
+    for (auto& addIn : host_.AddIns()) {
+        HRESULT result = addIn->Link() ? addIn->Link()->Open(name.c_str()) : E_NOINTERFACE;
+        start.push_back(LinkEvents::StartOf(result));
+        if (addIn->Link() && FAILED(result))
             QMessageBox::warning(this, windowTitle(),
                                  tr("%1 could not open the trace link: %2")
                                      .arg(QString::fromStdString(addIn->DisplayName()),
                                           QString::fromStdString(addIn->StatusText())));
+    }
     UpdateStatus();
+    return start;
 }
 
 void LoggerWindow::CloseLinks() {

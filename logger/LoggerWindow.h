@@ -87,7 +87,8 @@ class LoggerWindow : public QMainWindow {
     void BuildMarkActions(QMenu* edit);
     void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
-    void OpenLink(const QString& remote);
+    // How each add-in's link came out of it.
+    std::vector<LinkEvents::Start> OpenLink(const QString& remote);
     void CloseLinks();
     void SayWhatConnectDid();
     void RunSetup();

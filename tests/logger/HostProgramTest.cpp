@@ -258,6 +258,12 @@ TEST_F(HostProgramTest, WithAutoReconnectHeadlessWaitsForATargetThatComesUpLater
     ASSERT_EQ(target.Port(), port);
     EXPECT_EQ(logger->WaitForExit(std::chrono::seconds(10)), 0) << Err();
     EXPECT_NE(Out().find("\tscan complete, 0 BSS found\n"), std::string::npos) << Out();
+    // The wait and the link coming up are host lines among the others as well.
+    EXPECT_NE(Out().find("11\t\tZeltoTrace: reconnecting: waiting for the target (Error - "
+                         "Connection refused), Auto Reconnect is on\n"),
+              std::string::npos)
+        << Out();
+    EXPECT_NE(Out().find("11\t\tZeltoTrace: the trace link is up\n"), std::string::npos) << Out();
     EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: waiting for the target (Error - Connection "
                      "refused), Auto Reconnect is on\n"
                      "zelto-logger: ZeltoTrace: the trace link is up\n");

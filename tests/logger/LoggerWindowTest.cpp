@@ -96,6 +96,16 @@ class LoggerWindowTest : public QObject {
         return texts;
     }
 
+    // The texts of the host's own lines, taken in first.
+    static QStringList HostLines(LoggerWindow& window) {
+        window.TakePendingLines();
+        QStringList lines;
+        for (int row = 0; row < window.Model().rowCount(); ++row)
+            if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
+                lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
+        return lines;
+    }
+
   private slots:
     // Past its deadline the model still stores a step of lines, and the next call goes on
     // from there: a flood's batch arrives in parts, none lost, none twice.
@@ -670,20 +680,29 @@ class LoggerWindowTest : public QObject {
         PrepareStore(dir);
         TraceTargetProcess target(dir.Path().string(), {"--rate", "100", "--count", "3"});
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
-        auto hostLines = [&window] {
-            window.TakePendingLines();
-            QStringList lines;
-            for (int row = 0; row < window.Model().rowCount(); ++row)
-                if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
-                    lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
-            return lines;
-        };
         QTRY_COMPARE_WITH_TIMEOUT(
-            hostLines(),
+            HostLines(window),
             (QStringList{"ZeltoTrace: the trace link is up",
                          "ZeltoTrace: the trace link is down: Disconnected!"}),
             10000);
         QCOMPARE(window.Model().rowCount(), 6); // the greeting, three trace lines, the host's two
+        window.close();
+    }
+
+    // A link that waits for its target at start (Auto Reconnect on, nobody listening yet) says
+    // so among the lines.
+    void windowSaysALinkIsReconnectingAtStart() {
+        TempDir dir;
+        PrepareStore(dir);
+        WriteWholeFile(dir.File("Talvix/libzeltotrace.conf"),
+                       "[Zelto%20IP]\nSeverity%20Table=11111111111\nReconnect=1\n");
+        TempDir early;
+        int port = TraceTargetProcess(early.Path().string(), {}).Port();
+        QVERIFY(port != 0);
+        LoggerWindow window(QString("127.0.0.1:%1").arg(port));
+        QCOMPARE(HostLines(window), QStringList{"ZeltoTrace: reconnecting: waiting for the target "
+                                                "(Error - Connection refused), Auto Reconnect is "
+                                                "on"});
         window.close();
     }
 
