@@ -891,6 +891,21 @@ class LoggerWindowTest : public QObject {
         window.FindNext(false);
         QVERIFY(window.Table().currentIndex().isValid());
         QVERIFY(window.grab().save(folder + "/zeltotrace-logger-filter.png"));
+        // Every line again, the warnings and errors marked: the timeline above the table shows
+        // the lines per interval by severity, the marks and the rows in view.
+        window.Filters().ShowBox().clear();
+        window.Filters().HideBox().clear();
+        window.Find().Box().clear();
+        QTRY_VERIFY(!window.Model().Filter().Active() && !window.Model().Filtering());
+        for (int row = 0; row < window.Model().rowCount(); ++row) {
+            QString level = window.Model().index(row, LogTableModel::LevelColumn).data().toString();
+            if (level == "Warning" || level == "Error")
+                window.Model().ToggleMark(row);
+        }
+        QVERIFY(!window.Model().Marks().empty());
+        window.Table().clearSelection();
+        window.Table().scrollToTop();
+        QVERIFY(window.grab().save(folder + "/zeltotrace-logger-timeline.png"));
         window.close();
 
         TempDir off;
