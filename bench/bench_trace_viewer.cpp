@@ -6,14 +6,19 @@
 //      itself ran in them, the peak memory and the memory sampled each second once the limit
 //      was reached (goal: flat), bytes per stored line; a highlight rule colours the rows;
 //  (2) the viewer's substring and regular-expression filters over the 1,000,000 stored lines
-//      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text.
+//      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text;
+//  (3) the timeline (drawn in the window during (1)) redrawn over 5,000,000 stored lines (goal
+//      under 10 ms), against filling the same strip with one colour, the least a redraw does.
 #include "AddInRegistry.h"
 #include "HighlightRules.h"
 #include "LoggerWindow.h"
 #include "ReturnedMemory.h"
+#include "TimelineStrip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -212,6 +217,47 @@ void CompareFilter(LogTableModel& model, const QString& saved, const char* what,
                 qPrintable(grepOptions.join(' ')), grepMs, grepCount, ours.totalMs / grepMs);
 }
 
+// The median of runs of draw, in milliseconds.
+template <typename Draw> double MedianMs(Draw&& draw) {
+    std::vector<double> times;
+    for (int run = 0; run < 51; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        draw();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::nth_element(times.begin(), times.begin() + 25, times.end());
+    return times[25];
+}
+
+// 5,000,000 lines of a day's trace, every level, drawn by a strip as wide as the window's.
+void TimeTimelineRedraw() {
+    constexpr std::size_t Lines = 5'000'000;
+    LogTableModel model;
+    model.SetMaxLines(Lines);
+    LineBatch batch;
+    for (std::size_t n = 0; n < Lines; ++n) {
+        batch.Add(static_cast<qint64>(n) * 17, static_cast<int>(n % 12), "RX Data", "rx frame");
+        if (batch.Size() == 100'000) {
+            model.Append(batch);
+            batch.Clear();
+        }
+    }
+    TimelineStrip strip(model);
+    strip.resize(940, strip.sizeHint().height());
+    QImage image(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    double redrawMs = MedianMs([&] { strip.render(&image); });
+    double fillMs = MedianMs([&] {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+    });
+    std::printf("timeline over %zu stored lines (%zu bins of %lld ms): redraw %.3f ms (goal "
+                "under 10 ms) | one fill of the strip %.3f ms | ratio %.1f\n",
+                model.Store().Size(), model.Store().Timeline().Count(),
+                static_cast<long long>(model.Store().Timeline().WidthMs()), redrawMs, fillMs,
+                redrawMs / fillMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -277,6 +323,7 @@ int main(int argc, char** argv) {
                   {"-c", "-F"}, 25);
     CompareFilter(model, saved, "regular expression", "rx frame [0-9]+7: rssi",
                   TextTerm::Kind::RegularExpression, {"-c", "-E"}, 50);
+    TimeTimelineRedraw();
     std::filesystem::remove_all(folder);
     return 0;
 }

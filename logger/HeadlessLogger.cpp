@@ -26,19 +26,20 @@ void Complain(const std::string& text) {
 // Opens every add-in's link; false when one could not be opened. A link whose target does not
 // answer yet, with Auto Reconnect on, keeps trying: that is said once, and it counts as not up.
 // The objects of each add-in take the targets in turn (LoggerHost::LoadRegistered).
-bool OpenLinks(LoggerHost& host, const std::vector<std::string>& remotes, std::vector<bool>& up) {
+bool OpenLinks(LoggerHost& host, const std::vector<std::string>& remotes,
+               std::vector<LinkEvents::Start>& start) {
     bool opened = true;
     for (std::size_t i = 0; i < host.AddIns().size(); ++i) {
         auto& addIn = host.AddIns()[i];
         if (!addIn->Link()) {
-            up.push_back(false);
+            start.push_back(LinkEvents::Start::Closed);
             continue;
         }
         std::string remote = remotes.empty() ? std::string() : remotes[i % remotes.size()];
         if (remotes.size() > 1)
             addIn->NameTarget(remote);
         HRESULT result = addIn->Link()->Open(remote.c_str());
-        up.push_back(result == S_OK);
+        start.push_back(LinkEvents::StartOf(result));
         if (FAILED(result)) {
             Complain(addIn->DisplayName() + ": cannot open the trace link: " + addIn->StatusText());
             opened = false;
@@ -119,8 +120,8 @@ int RunHeadless(const HeadlessOptions& options) {
         host.Stop();
         return 1;
     }
-    std::vector<bool> linksUp;
-    int status = OpenLinks(host, remotes, linksUp) ? 0 : 1;
+    std::vector<LinkEvents::Start> linksStart;
+    int status = OpenLinks(host, remotes, linksStart) ? 0 : 1;
     if (status == 0) {
         StopSignals stop;
         QObject::connect(&stop, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
@@ -128,11 +129,17 @@ int RunHeadless(const HeadlessOptions& options) {
             QTimer::singleShot(options.seconds * 1000, qApp, &QCoreApplication::quit);
         // Without a window nothing else would tell the user what became of the link: said on
         // standard error, and as the host's own line among the others.
-        LinkEvents events(host, linksUp, traced, [&](std::size_t source, const std::string& text) {
-            Complain(text);
-            write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()],
-                  HostLevel, "", text);
-        });
+        // How the links started is said among the lines only: standard error has had it, or a
+        // run that goes as asked keeps it empty.
+        bool started = false;
+        LinkEvents events(
+            host, linksStart, traced, [&](std::size_t source, const std::string& text) {
+                if (started)
+                    Complain(text);
+                write(remotes.empty() ? std::string_view() : remotes[source % remotes.size()],
+                      HostLevel, "", text);
+            });
+        started = true;
         QTimer push;
         QObject::connect(&push, &QTimer::timeout, [&] {
             output.Push();

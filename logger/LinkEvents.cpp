@@ -13,16 +13,31 @@ constexpr int CheckEveryMs = 250;
 
 } // namespace
 
-LinkEvents::LinkEvents(LoggerHost& host, std::vector<bool> up, const std::atomic<bool>& traced,
-                       Say say)
+LinkEvents::LinkEvents(LoggerHost& host, const std::vector<Start>& start,
+                       const std::atomic<bool>& traced, Say say)
     : host_(host), say_(std::move(say)), traced_(traced) {
-    for (bool open : up) {
-        links_.push_back({open, open, false, {}});
-        if (open)
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        bool up = start[i] == Start::Up;
+        links_.push_back({up, up, false, {}});
+        if (up)
             links_.back().upFor.start();
+        if (i >= host_.AddIns().size())
+            continue;
+        // A link open from the start, or trying to open, is an event of its own: without it,
+        // the first line a wrong service sends would be the only sign of the link.
+        LoadedAddIn& addIn = *host_.AddIns()[i];
+        if (up)
+            say_(i, addIn.DisplayName() + ": the trace link is up");
+        else if (start[i] == Start::Reconnecting)
+            say_(i, addIn.DisplayName() + ": reconnecting: waiting for the target (" +
+                        addIn.StatusText() + "), Auto Reconnect is on");
     }
     QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
     timer_.start(CheckEveryMs);
+}
+
+LinkEvents::Start LinkEvents::StartOf(HRESULT opened) {
+    return opened == S_OK ? Start::Up : opened == S_FALSE ? Start::Reconnecting : Start::Closed;
 }
 
 bool LinkEvents::TraceLine(int level) {

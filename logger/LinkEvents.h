@@ -20,9 +20,14 @@ class LinkEvents {
     using Say = std::function<void(std::size_t source, const std::string& text)>;
     static constexpr qint64 QuietMs = 5000;
 
-    // up: whether each add-in's link is open now (links without the extension count as not);
-    // traced: set once a trace line has come (TraceLine), on any thread.
-    LinkEvents(LoggerHost& host, std::vector<bool> up, const std::atomic<bool>& traced, Say say);
+    // How each add-in's link came out of opening at start.
+    enum class Start { Closed, Up, Reconnecting };
+    // start: per add-in (those without the extension Closed), said at once for the links up or
+    // reconnecting; traced: set once a trace line has come (TraceLine), on any thread.
+    LinkEvents(LoggerHost& host, const std::vector<Start>& start, const std::atomic<bool>& traced,
+               Say say);
+    // What Open's result says of a link's start.
+    static Start StartOf(HRESULT opened);
     // Whether a line of level is a target's trace line, not the add-in's or the host's own.
     static bool TraceLine(int level);
 

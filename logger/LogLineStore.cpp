@@ -45,9 +45,11 @@ void LogLineStore::PushLine(const Line& line) {
         chunks_.push_back(std::make_unique<Line[]>(ChunkSize));
     chunks_[place >> ChunkShift][place & (ChunkSize - 1)] = line;
     ++end_;
+    timeline_.Add(line.receivedMs, line.level);
 }
 
 void LogLineStore::PopLine() {
+    timeline_.Remove(At(first_).receivedMs, At(first_).level);
     ++first_;
     if (first_ - firstChunkSeq_ == ChunkSize) {
         chunks_.pop_front();
@@ -70,6 +72,7 @@ void LogLineStore::DropOldest() {
 void LogLineStore::Clear() {
     first_ = firstChunkSeq_ = end_;
     chunks_.clear();
+    timeline_.Clear();
     firstBlock_ += static_cast<std::uint32_t>(blocks_.size());
     blocks_.clear();
     blockUsed_ = BlockSize;
@@ -103,4 +106,17 @@ LogLineStore::TextRun LogLineStore::Run(Seq seq, Seq end) const {
     return {{blocks_[first.block - firstBlock_].get() + first.offset,
              last.offset + last.length - first.offset},
             low};
+}
+
+LogLineStore::Seq LogLineStore::SeqAtTime(qint64 ms) const {
+    Seq low = first_;
+    Seq high = end_;
+    while (low < high) {
+        Seq middle = low + (high - low) / 2;
+        if (At(middle).receivedMs < ms)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }

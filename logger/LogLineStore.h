@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimelineBins.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -89,6 +91,12 @@ class LogLineStore {
         }
     }
 
+    // The stored lines per interval of time, kept up as lines come and go.
+    const TimelineBins& Timeline() const { return timeline_; }
+    // The first stored line received at ms or later (End() when none is); the lines come in
+    // the order of their times.
+    Seq SeqAtTime(qint64 ms) const;
+
     std::size_t ModuleCount() const { return modules_.size(); }
     const std::string& ModuleBytes(std::size_t id) const { return modules_[id]; }
     const QString& ModuleName(std::size_t id) const { return moduleNames_[id]; }
@@ -137,6 +145,7 @@ class LogLineStore {
         }
     };
     std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> moduleIds_;
+    TimelineBins timeline_;
     // A target sends runs of lines of one module.
     std::uint16_t lastModule_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "EscapedText.h"
 #include "IsoTime.h"
+#include "LevelColours.h"
 #include "LevelNames.h"
 
 #include <QBrush>
@@ -22,29 +23,6 @@ constexpr std::size_t AppendStep = 4096;
 
 constexpr int FatalLevel = 5;
 const QColor HighlightColour(0xFF, 0xE0, 0x60);
-
-QColor LevelColour(int level) {
-    switch (level) {
-    case 1: // Init
-        return QColor(0x60, 0x60, 0x60);
-    case 3: // Warning
-        return QColor(0xB0, 0x60, 0x00);
-    case 4: // Error
-        return QColor(0xC0, 0x00, 0x00);
-    case 5: // Fatal Error
-        return QColor(0x80, 0x00, 0x80);
-    case 6: // SM
-        return QColor(0x00, 0x40, 0xC0);
-    case 7: // Console
-        return QColor(0x00, 0x80, 0x80);
-    case AddInLevel:
-        return QColor(0x00, 0x80, 0x00);
-    case HostLevel:
-        return QColor(0x60, 0x40, 0x00);
-    default: // Information and the rest
-        return {};
-    }
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -369,6 +347,15 @@ void LogTableModel::ToggleMark(int row) {
     if (!marks_.erase(seq))
         marks_.insert(seq);
     emit dataChanged(index(row, MarkColumn), index(row, MarkColumn), {Qt::DisplayRole});
+}
+
+int LogTableModel::RowNear(Seq seq) const {
+    if (rowCount() == 0)
+        return -1;
+    if (!Selecting())
+        return static_cast<int>(std::clamp<Seq>(seq, rowsFirst_, considered_ - 1) - rowsFirst_);
+    auto at = std::lower_bound(shown_.begin(), shown_.end(), seq);
+    return static_cast<int>(std::min<std::ptrdiff_t>(at - shown_.begin(), rowCount() - 1));
 }
 
 int LogTableModel::RowOf(Seq seq) const {

@@ -82,6 +82,9 @@ class LogTableModel : public QAbstractTableModel {
     std::uint64_t LinesSinceClear() const { return store_.End() - clearedAt_; }
     const LogLineStore& Store() const { return store_; }
     Seq RowSeq(int row) const;
+    // The row of seq, or of the first line shown after it (the last row when none is); -1
+    // without rows.
+    int RowNear(Seq seq) const;
     // The next row after from (before it when backwards) whose text or module matches term;
     // -1 when there is none.
     int FindRow(int from, bool backwards, const TextTerm& term) const;

@@ -72,17 +72,12 @@ LoggerWindow::LoggerWindow(const QString& remote, const RunFilterLists& filters,
     drainTimer_.start(DrainIntervalMs);
     LoadAddIns(filters);
     firstUse_->setVisible(host_.EverySeverityOff());
+    std::vector<LinkEvents::Start> start(host_.AddIns().size(), LinkEvents::Start::Closed);
     if (!remote.isEmpty())
-        OpenLink(remote);
-    std::vector<bool> up;
-    for (auto& addIn : host_.AddIns()) {
-        std::int32_t state = LinkDisconnected;
-        up.push_back(addIn->Link() && SUCCEEDED(addIn->Link()->GetState(&state)) &&
-                     state == LinkConnected);
-    }
+        start = OpenLink(remote);
     // What becomes of the links is shown among the lines, as the host's own.
     linkEvents_ = std::make_unique<LinkEvents>(
-        host_, up, traced_,
+        host_, start, traced_,
         [this](std::size_t, const std::string& text) { pending_.Add(HostLevel, "", text); });
     UpdateStatus();
 }
@@ -105,8 +100,15 @@ QWidget* LoggerWindow::BuildCentralWidget() {
         },
         central);
     findBar_ = new FindBar(central);
+    timeline_ = new TimelineStrip(model_, central);
+    connect(timeline_, &TimelineStrip::timeChosen, this, &LoggerWindow::GoToTime);
     table_ = new LogTableView(central);
     table_->setModel(&model_);
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LoggerWindow::UpdateTimeline);
+    // Marks set or taken away, and the rows filtered anew.
+    connect(&model_, &QAbstractItemModel::dataChanged, timeline_, qOverload<>(&QWidget::update));
+    connect(&model_, &QAbstractItemModel::modelReset, this, &LoggerWindow::UpdateTimeline);
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
@@ -130,7 +132,8 @@ QWidget* LoggerWindow::BuildCentralWidget() {
                            QFontMetrics(bold).horizontalAdvance("Fatal Error") + 24);
     table_->setColumnWidth(LogTableModel::ModuleColumn,
                            table_->fontMetrics().horizontalAdvance("Scan Concentrator") + 16);
-    for (QWidget* widget : std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, table_})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{firstUse_, filterBar_, findBar_, timeline_, table_})
         layout->addWidget(widget);
     return central;
 }
@@ -374,15 +377,20 @@ void LoggerWindow::RunSetup() {
     firstUse_->setVisible(host_.EverySeverityOff());
 }
 
-void LoggerWindow::OpenLink(const QString& remote) {
+std::vector<LinkEvents::Start> LoggerWindow::OpenLink(const QString& remote) {
     std::string name = remote.toStdString();
-    for (auto& addIn : host_.AddIns())
-        if (addIn->Link() && FAILED(addIn->Link()->Open(name.c_str())))
+    std::vector<LinkEvents::Start> start;
+    for (auto& addIn : host_.AddIns()) {
+        HRESULT result = addIn->Link() ? addIn->Link()->Open(name.c_str()) : E_NOINTERFACE;
+        start.push_back(LinkEvents::StartOf(result));
+        if (addIn->Link() && FAILED(result))
             QMessageBox::warning(this, windowTitle(),
                                  tr("%1 could not open the trace link: %2")
                                      .arg(QString::fromStdString(addIn->DisplayName()),
                                           QString::fromStdString(addIn->StatusText())));
+    }
     UpdateStatus();
+    return start;
 }
 
 void LoggerWindow::CloseLinks() {
@@ -470,6 +478,33 @@ void LoggerWindow::TakePendingLines() {
     if (followTail && !model_.Paused())
         table_->scrollToBottom();
     UpdateStatus();
+    UpdateTimeline();
+}
+
+void LoggerWindow::UpdateTimeline() {
+    int rows = model_.rowCount();
+    if (rows == 0) {
+        timeline_->SetRowsInView(0, -1);
+        timeline_->update();
+        return;
+    }
+    int top = std::max(table_->rowAt(0), 0);
+    int bottom = table_->rowAt(table_->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = rows - 1;
+    const LogLineStore& store = model_.Store();
+    timeline_->SetRowsInView(store.Received(model_.RowSeq(top)),
+                             store.Received(model_.RowSeq(bottom)));
+    timeline_->update();
+}
+
+void LoggerWindow::GoToTime(qint64 ms) {
+    int row = model_.RowNear(model_.Store().SeqAtTime(ms));
+    if (row < 0)
+        return;
+    // As a find does, selecting the line stops following the newest.
+    table_->selectRow(row);
+    table_->scrollTo(model_.index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 void LoggerWindow::UpdateStatus() {

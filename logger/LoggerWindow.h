@@ -8,6 +8,7 @@
 #include "LogTableView.h"
 #include "LoggerHost.h"
 #include "PendingLines.h"
+#include "TimelineStrip.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -39,6 +40,7 @@ class LoggerWindow : public QMainWindow {
     LogTableView& Table() { return *table_; }
     FilterBar& Filters() { return *filterBar_; }
     FindBar& Find() { return *findBar_; }
+    TimelineStrip& Timeline() { return *timeline_; }
     QAction& PauseAction() { return *pause_; }
     // The bar saying that every severity is off, with its button to the setup dialog.
     QFrame& FirstUseBar() { return *firstUse_; }
@@ -67,6 +69,8 @@ class LoggerWindow : public QMainWindow {
     void ToggleMark();
     // Selects the next (or previous) marked line shown.
     void GoToMark(bool backwards);
+    // Selects the first shown line received at ms or later (the timeline's click).
+    void GoToTime(qint64 ms);
     // Selects the next (or previous) shown line that matches the find box.
     void FindNext(bool backwards);
 
@@ -83,7 +87,8 @@ class LoggerWindow : public QMainWindow {
     void BuildMarkActions(QMenu* edit);
     void LoadAddIns(const RunFilterLists& filters);
     void ForEachAddIn(const std::function<HRESULT(LoadedAddIn&)>& call, const QString& what);
-    void OpenLink(const QString& remote);
+    // How each add-in's link came out of it.
+    std::vector<LinkEvents::Start> OpenLink(const QString& remote);
     void CloseLinks();
     void SayWhatConnectDid();
     void RunSetup();
@@ -92,6 +97,8 @@ class LoggerWindow : public QMainWindow {
     void Open();
     void Clear();
     void UpdateStatus();
+    // Tells the timeline the span of the rows in view, and has it drawn again.
+    void UpdateTimeline();
 
     LogTableModel model_;
     PendingLines pending_;
@@ -102,6 +109,7 @@ class LoggerWindow : public QMainWindow {
     LogTableView* table_ = nullptr;
     FilterBar* filterBar_ = nullptr;
     FindBar* findBar_ = nullptr;
+    TimelineStrip* timeline_ = nullptr;
     QFrame* firstUse_ = nullptr;
     QAction* pause_ = nullptr;
     // The View menu's choices of the time column, in the order of TimeShown.

@@ -51,6 +51,15 @@ class HostProgramTest : public ::testing::Test {
     std::string ErrPath() const { return work_.File("err.txt"); }
     std::string Out() const { return ReadWholeFile(OutPath()); }
     std::string Err() const { return ReadWholeFile(ErrPath()); }
+    // Standard output without the host's line of the link opened at start, in any form: it
+    // comes among the first trace lines, in no fixed order. Empty when it is missing.
+    std::string OutWithoutLinkUp() const {
+        std::string out = Out();
+        std::regex up(R"([^\n]*ZeltoTrace: the trace link is up[^\n]*\n)");
+        std::string without =
+            std::regex_replace(out, up, "", std::regex_constants::format_first_only);
+        return without.size() < out.size() ? without : std::string();
+    }
 
     TempDir config_;
     TempDir work_;
@@ -75,7 +84,7 @@ TEST_F(HostProgramTest, HeadlessPrintsLevelModuleAndTextOfEachLine) {
               0)
         << Err();
     EXPECT_EQ(
-        Out(),
+        OutWithoutLinkUp(),
         "10\t\tHello\n2\tRX Data\trx ok\n7\t\tconsole line\n3\tQUVAL DRV\t\xc3\xa9t\xc3\xa9\n");
     EXPECT_EQ(Err(), "");
     EXPECT_NE(target.WaitForLog("\"50\"").find("command ff 02 00 35 30 \"50\""), std::string::npos);
@@ -95,7 +104,7 @@ TEST_F(HostProgramTest, HeadlessWritesTimestampsAndJsonLinesForPipelines) {
         << Err();
     std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t)";
     std::regex timed(time + R"(10\t\tHello\n)" + time + R"(4\tRX Data\trx \\x1b\[31mred "q"\n)");
-    EXPECT_TRUE(std::regex_match(Out(), timed)) << Out();
+    EXPECT_TRUE(std::regex_match(OutWithoutLinkUp(), timed)) << Out();
 
     TraceTargetProcess again(work_.Path().string(),
                              {"--script", work_.File("script.txt"), "--rate", "100"});
@@ -103,10 +112,10 @@ TEST_F(HostProgramTest, HeadlessWritesTimestampsAndJsonLinesForPipelines) {
     ASSERT_EQ(Run({"--headless", "--open", peer, "--seconds", "1", "--format", "json"}), 0)
         << Err();
     EXPECT_EQ(Out().find('\x1b'), std::string::npos);
-    std::string fields =
-        CommandOutput(R"(jq -j '[(.level|tostring), .level_name, .module, .text, .peer, )"
-                      R"((.time|test("^\\d{4}-.*\\.\\d{3}Z$")|tostring)] | join("|") + "\n"' )" +
-                      OutPath());
+    std::string fields = CommandOutput(
+        R"(jq -j 'select(.level != 11) | [(.level|tostring), .level_name, .module, .text, .peer, )"
+        R"((.time|test("^\\d{4}-.*\\.\\d{3}Z$")|tostring)] | join("|") + "\n"' )" +
+        OutPath());
     EXPECT_EQ(fields, "10|Add-in||Hello|" + peer + "|true\n4|Error|RX Data|rx \x1b[31mred \"q\"|" +
                           peer + "|true\n");
 }
@@ -249,6 +258,12 @@ TEST_F(HostProgramTest, WithAutoReconnectHeadlessWaitsForATargetThatComesUpLater
     ASSERT_EQ(target.Port(), port);
     EXPECT_EQ(logger->WaitForExit(std::chrono::seconds(10)), 0) << Err();
     EXPECT_NE(Out().find("\tscan complete, 0 BSS found\n"), std::string::npos) << Out();
+    // The wait and the link coming up are host lines among the others as well.
+    EXPECT_NE(Out().find("11\t\tZeltoTrace: reconnecting: waiting for the target (Error - "
+                         "Connection refused), Auto Reconnect is on\n"),
+              std::string::npos)
+        << Out();
+    EXPECT_NE(Out().find("11\t\tZeltoTrace: the trace link is up\n"), std::string::npos) << Out();
     EXPECT_EQ(Err(), "zelto-logger: ZeltoTrace: waiting for the target (Error - Connection "
                      "refused), Auto Reconnect is on\n"
                      "zelto-logger: ZeltoTrace: the trace link is up\n");
@@ -296,8 +311,8 @@ TEST_F(HostProgramTest, HeadlessSaysWhenTheTargetClosesTheLink) {
 }
 
 // A service that accepts and sends no trace frame (a wrong port, a stalled target) looked
-// exactly like a working link; after five seconds it is said, on standard error and among the
-// lines.
+// exactly like a working link; the link's opening is said at once among the lines, and after
+// five seconds the silence, on standard error as well.
 TEST_F(HostProgramTest, HeadlessSaysWhenAConnectedLinkCarriesNoTraceFrame) {
     SaveAllSeverities();
     TraceTargetProcess target(work_.Path().string(), {"--fault", "stall", "--fault-after", "0",
@@ -309,10 +324,11 @@ TEST_F(HostProgramTest, HeadlessSaysWhenAConnectedLinkCarriesNoTraceFrame) {
         << Err();
     const std::string quiet =
         "ZeltoTrace: connected but no trace frame after 5 s: is this the target's trace port?";
+    const std::string up = "ZeltoTrace: the trace link is up";
     EXPECT_EQ(Err(), "zelto-logger: " + quiet + "\n");
     std::string fields = CommandOutput(
         "jq -j '[(.level|tostring), .level_name, .text] | join(\"|\") + \"\\n\"' " + OutPath());
-    EXPECT_EQ(fields, "10|Add-in|Hello\n11|Host|" + quiet + "\n");
+    EXPECT_EQ(fields, "10|Add-in|Hello\n11|Host|" + up + "\n11|Host|" + quiet + "\n");
 }
 
 TEST_F(HostProgramTest, AnOutputThatCannotBeWrittenIsAnError) {
@@ -341,12 +357,16 @@ TEST_F(HostProgramTest, HeadlessAlsoAppendsToTheLogFile) {
                    work_.File("trace.log")}),
               0)
         << Err();
-    EXPECT_EQ(Out(), "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx failed\n");
+    // The host's line of the opened link comes among the first trace lines, in both.
+    const std::string up = "11\t\tZeltoTrace: the trace link is up\n";
+    EXPECT_EQ(OutWithoutLinkUp(), "10\t\tHello\n2\tRX Data\trx ok\n4\tTX Data\ttx failed\n");
     std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\t)";
     std::regex logged("earlier\n" + time + R"(10\t\tHello\n)" + time + R"(2\tRX Data\trx ok\n)" +
                       time + R"(4\tTX Data\ttx failed\n)");
     std::string log = ReadWholeFile(work_.File("trace.log"));
-    EXPECT_TRUE(std::regex_match(log, logged)) << log;
+    std::string withoutUp = std::regex_replace(log, std::regex(time + up), "");
+    EXPECT_EQ(withoutUp.size() + 25 + up.size(), log.size()) << log;
+    EXPECT_TRUE(std::regex_match(withoutUp, logged)) << log;
 }
 
 // A saved log printed headless: its lines as a live run prints them, through --severities
@@ -434,7 +454,7 @@ TEST_F(HostProgramTest, HeadlessFollowsSeveralTargetsAndNamesEachLinesTarget) {
               0)
         << Err();
     std::string lines =
-        CommandOutput("jq -j 'select(.level != 10) | [.peer, .text] | join(\"|\") + \"\\n\"' " +
+        CommandOutput("jq -j 'select(.level < 10) | [.peer, .text] | join(\"|\") + \"\\n\"' " +
                       OutPath() + " | sort");
     std::vector<std::string> expected{one + "|from the first", two + "|from the second"};
     std::sort(expected.begin(), expected.end());

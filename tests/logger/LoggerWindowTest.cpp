@@ -96,6 +96,16 @@ class LoggerWindowTest : public QObject {
         return texts;
     }
 
+    // The texts of the host's own lines, taken in first.
+    static QStringList HostLines(LoggerWindow& window) {
+        window.TakePendingLines();
+        QStringList lines;
+        for (int row = 0; row < window.Model().rowCount(); ++row)
+            if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
+                lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
+        return lines;
+    }
+
   private slots:
     // Past its deadline the model still stores a step of lines, and the next call goes on
     // from there: a flood's batch arrives in parts, none lost, none twice.
@@ -251,7 +261,12 @@ class LoggerWindowTest : public QObject {
                  std::size_t(window.Model().TotalLines()));
         QCOMPARE(logged.substr(logged.find('\t'), 11), std::string("\t10\t\tHello\n"));
         QCOMPARE(window.Model().index(0, LogTableModel::TextColumn).data().toString(), "Hello");
-        QCOMPARE(window.Model().index(1, LogTableModel::LevelColumn).data().toString(), "Init");
+        // The host's line of the link opened at start comes among the first trace lines.
+        int firstTrace = 1;
+        while (window.Model().index(firstTrace, LogTableModel::LevelColumn).data() == "Host")
+            ++firstTrace;
+        QCOMPARE(window.Model().index(firstTrace, LogTableModel::LevelColumn).data().toString(),
+                 "Init");
         QScrollBar* scroll = window.Table().verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
 
@@ -658,23 +673,36 @@ class LoggerWindowTest : public QObject {
         usual.close();
     }
 
-    // A link that goes down is a line of the host's own in the table, never a trace line.
+    // A link open from the start and one that goes down are lines of the host's own in the
+    // table, never trace lines.
     void windowShowsWhatBecomesOfTheLinkAsHostLines() {
         TempDir dir;
         PrepareStore(dir);
         TraceTargetProcess target(dir.Path().string(), {"--rate", "100", "--count", "3"});
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
-        auto hostLines = [&window] {
-            window.TakePendingLines();
-            QStringList lines;
-            for (int row = 0; row < window.Model().rowCount(); ++row)
-                if (window.Model().index(row, LogTableModel::LevelColumn).data() == "Host")
-                    lines << window.Model().index(row, LogTableModel::TextColumn).data().toString();
-            return lines;
-        };
         QTRY_COMPARE_WITH_TIMEOUT(
-            hostLines(), QStringList{"ZeltoTrace: the trace link is down: Disconnected!"}, 10000);
-        QCOMPARE(window.Model().rowCount(), 5); // the greeting, three trace lines, the host's
+            HostLines(window),
+            (QStringList{"ZeltoTrace: the trace link is up",
+                         "ZeltoTrace: the trace link is down: Disconnected!"}),
+            10000);
+        QCOMPARE(window.Model().rowCount(), 6); // the greeting, three trace lines, the host's two
+        window.close();
+    }
+
+    // A link that waits for its target at start (Auto Reconnect on, nobody listening yet) says
+    // so among the lines.
+    void windowSaysALinkIsReconnectingAtStart() {
+        TempDir dir;
+        PrepareStore(dir);
+        WriteWholeFile(dir.File("Talvix/libzeltotrace.conf"),
+                       "[Zelto%20IP]\nSeverity%20Table=11111111111\nReconnect=1\n");
+        TempDir early;
+        int port = TraceTargetProcess(early.Path().string(), {}).Port();
+        QVERIFY(port != 0);
+        LoggerWindow window(QString("127.0.0.1:%1").arg(port));
+        QCOMPARE(HostLines(window), QStringList{"ZeltoTrace: reconnecting: waiting for the target "
+                                                "(Error - Connection refused), Auto Reconnect is "
+                                                "on"});
         window.close();
     }
 
@@ -745,6 +773,52 @@ class LoggerWindowTest : public QObject {
         window.close();
     }
 
+    // The timeline draws the store's levels in their colours and the marks over them; a click
+    // selects the line of that time, among the rows the filter shows as well.
+    void timelineShowsTheLevelsAndMarksAndAClickMovesTheTable() {
+        TempDir dir;
+        PrepareStore(dir);
+        LoggerWindow window("");
+        window.resize(900, 600);
+        window.show();
+        window.TakePendingLines();
+        window.Model().Clear();
+        // 200 s of lines, 10 ms apart: Information first, Errors in the second half.
+        std::vector<LogTableModel::PendingLine> lines;
+        for (int n = 0; n < 20000; ++n)
+            lines.push_back({n * 10, n < 10000 ? 2 : 4, n % 2 ? "RX Data" : "TX Data",
+                             "line " + std::to_string(n)});
+        window.Model().Append(lines);
+        window.Model().ToggleMark(5000);
+        TimelineStrip& strip = window.Timeline();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage image = strip.grab().toImage();
+        int bottom = image.height() - 2;
+        QCOMPARE(image.pixelColor(strip.XOf(150'000), bottom), QColor(0xC0, 0x00, 0x00));
+        QCOMPARE(image.pixelColor(strip.XOf(20'000), bottom),
+                 strip.palette().color(QPalette::Text));
+        QCOMPARE(image.pixelColor(strip.XOf(50'000), 0), QColor(0x20, 0x50, 0xE0));
+
+        const qint64 msPerPixel = 200'000 / strip.width() + 1;
+        for (const char* module : {"", "RX"}) {
+            window.Filters().ShowBox().setText(module);
+            QTRY_VERIFY(!window.Model().Filtering());
+            QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(strip.XOf(150'000), 10));
+            QModelIndex current = window.Table().currentIndex();
+            QVERIFY(current.isValid());
+            qint64 shown = window.Model().Store().Received(window.Model().RowSeq(current.row()));
+            QVERIFY2(std::abs(shown - 150'000) <= msPerPixel + 10, std::to_string(shown).c_str());
+            QVERIFY(
+                window.Table().visualRect(current).intersects(window.Table().viewport()->rect()));
+            QVERIFY(window.Model()
+                        .index(current.row(), LogTableModel::ModuleColumn)
+                        .data()
+                        .toString()
+                        .contains(module));
+        }
+        window.close();
+    }
+
     // The README's picture: a driver bringing a link up, as a script of the simulated target.
     void screenshot() {
         TempDir dir;
@@ -796,8 +870,8 @@ class LoggerWindowTest : public QObject {
         LoggerWindow window(QString("127.0.0.1:%1").arg(target.Port()));
         window.resize(960, 720);
         window.show();
-        // The add-in's greeting, then each line of the script.
-        std::size_t lines = 1 + std::count(script.begin(), script.end(), '\n');
+        // The add-in's greeting, the host's line of the link, then each line of the script.
+        std::size_t lines = 2 + std::count(script.begin(), script.end(), '\n');
         QTRY_VERIFY2_WITH_TIMEOUT(window.Model().TotalLines() == lines, target.Log().c_str(),
                                   10000);
         // TALVIX_SCREENSHOT_DIR names where the README's picture goes; otherwise the grab is
@@ -817,6 +891,21 @@ class LoggerWindowTest : public QObject {
         window.FindNext(false);
         QVERIFY(window.Table().currentIndex().isValid());
         QVERIFY(window.grab().save(folder + "/zeltotrace-logger-filter.png"));
+        // Every line again, the warnings and errors marked: the timeline above the table shows
+        // the lines per interval by severity, the marks and the rows in view.
+        window.Filters().ShowBox().clear();
+        window.Filters().HideBox().clear();
+        window.Find().Box().clear();
+        QTRY_VERIFY(!window.Model().Filter().Active() && !window.Model().Filtering());
+        for (int row = 0; row < window.Model().rowCount(); ++row) {
+            QString level = window.Model().index(row, LogTableModel::LevelColumn).data().toString();
+            if (level == "Warning" || level == "Error")
+                window.Model().ToggleMark(row);
+        }
+        QVERIFY(!window.Model().Marks().empty());
+        window.Table().clearSelection();
+        window.Table().scrollToTop();
+        QVERIFY(window.grab().save(folder + "/zeltotrace-logger-timeline.png"));
         window.close();
 
         TempDir off;
