@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineDialog.h"
-#include "OperationParameters.h"
+#include "engine/EngineDialog.h"
+#include "engine/OperationParameters.h"
 
 #include <optional>
 #include <string>

@@ -11,19 +11,19 @@
 // same 64 KB on the same target, the reference to beat: its cfi driver's loader on the core
 // from a work area, the data through DCC downloads, fast memory access, and its verify_image
 // by a CRC on the core, counted the same way.
-#include "BitbangJtagDriver.h"
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "CommandOutput.h"
-#include "OpenOcdJtagDriver.h"
-#include "OpenOcdRun.h"
-#include "OpenOcdTclServer.h"
-#include "QuietDialog.h"
-#include "RemoteBitbangPortDriver.h"
-#include "SimTargetOpenOcdConfig.h"
-#include "SimTargetSession.h"
-#include "TckEdgeRelay.h"
-#include "TempDir.h"
+#include "bench/QuietDialog.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "hardware/BitbangJtagDriver.h"
+#include "hardware/OpenOcdJtagDriver.h"
+#include "hardware/RemoteBitbangPortDriver.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/OpenOcdRun.h"
+#include "tests/hardware/OpenOcdTclServer.h"
+#include "tests/hardware/SimTargetSession.h"
+#include "tests/hardware/TckEdgeRelay.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 // Reads 64 KB of the simulated target's flash through CARMJTAG::ReadWords over remote_bitbang
 // and compares the time with OpenOCD's dump_image of the same 64 KB from the same target, in
 // the same run. Both results must hold the same bytes.
-#include "CommandOutput.h"
-#include "OpenOcdRun.h"
-#include "SimTargetSession.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/OpenOcdRun.h"
+#include "tests/hardware/SimTargetSession.h"
 
 #include <algorithm>
 #include <chrono>

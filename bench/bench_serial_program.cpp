@@ -1,10 +1,10 @@
 // Programs a 64 KB image into the simulated board paced at 115200 baud and compares the payload
 // rate with what the line allows for 200-byte blocks: each block is a 210-byte command and a
 // 7-byte answer, every byte 10 bits on the line.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "OperationParameters.h"
-#include "QuietDialog.h"
+#include "bench/QuietDialog.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/OperationParameters.h"
 
 #include <algorithm>
 #include <chrono>

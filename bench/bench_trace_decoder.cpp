@@ -1,7 +1,7 @@
 // The trace frame decoder alone: 60-byte trace lines handed over in 32 KB chunks (as the link
 // reads them) into a sink that only counts, against one memchr pass over the same bytes (the
 // cheapest look any reader must take at them), measured in the same run.
-#include "TraceReceiver.h"
+#include "traceaddin/TraceReceiver.h"
 
 #include <algorithm>
 #include <chrono>

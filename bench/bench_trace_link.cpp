@@ -4,11 +4,11 @@
 //      zelto-logger --headless writing to /dev/null, or to the plain reader;
 //  (2) latency from the target's send to AddLog at 100,000 lines per second, p50 and p99, with
 //      the add-in loaded in this process as a host loads it.
-#include "BenchProcess.h"
+#include "bench/BenchProcess.h"
 
-#include "AddInLibrary.h"
-#include "HostEventSink.h"
-#include "LoadedAddIn.h"
+#include "logger/AddInLibrary.h"
+#include "logger/HostEventSink.h"
+#include "logger/LoadedAddIn.h"
 
 #include <QCoreApplication>
 

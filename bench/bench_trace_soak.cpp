@@ -5,10 +5,10 @@
 // lost, garbled or repeated shows, apart from the three lines cut by the target. Printed
 // against their limits: lines lost (goal 0), the logger's memory over the run (goal: flat) and
 // the time from Ctrl-C to its exit (goal: below one second).
-#include "BenchProcess.h"
+#include "bench/BenchProcess.h"
 
-#include "ModuleNames.h"
-#include "TraceLineSource.h"
+#include "sim/tracetarget/TraceLineSource.h"
+#include "traceaddin/ModuleNames.h"
 
 #include <chrono>
 #include <csignal>

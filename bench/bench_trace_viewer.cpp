@@ -9,11 +9,11 @@
 //      (goals 25 ms and 50 ms), against grep -c and grep -cE over the same lines saved as text;
 //  (3) the timeline (drawn in the window during (1)) redrawn over 5,000,000 stored lines (goal
 //      under 10 ms), against filling the same strip with one colour, the least a redraw does.
-#include "AddInRegistry.h"
-#include "HighlightRules.h"
-#include "LoggerWindow.h"
-#include "ReturnedMemory.h"
-#include "TimelineStrip.h"
+#include "logger/AddInRegistry.h"
+#include "logger/HighlightRules.h"
+#include "logger/LoggerWindow.h"
+#include "logger/ReturnedMemory.h"
+#include "logger/TimelineStrip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Decodes an Intel HEX file the way the engine does (LoadImage, then every NextBlock) and
 // writes the blocks one after the other to a binary file; gaps are not filled. Used by
 // bench_hex only.
-#include "CFlashProgrammerHexFile.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "AutoResetEvent.h"
+#include "common/AutoResetEvent.h"
 
 void AutoResetEvent::Set() {
     {

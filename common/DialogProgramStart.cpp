@@ -1,4 +1,4 @@
-#include "DialogProgramStart.h"
+#include "common/DialogProgramStart.h"
 
 #include <cstdlib>
 #include <string_view>

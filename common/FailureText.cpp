@@ -1,4 +1,4 @@
-#include "FailureText.h"
+#include "common/FailureText.h"
 
 #include <cstring>
 

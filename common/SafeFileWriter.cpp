@@ -1,4 +1,4 @@
-#include "SafeFileWriter.h"
+#include "common/SafeFileWriter.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "AttributeNumbers.h"
+#include "datafiles/AttributeNumbers.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "CFlashProgrammerHexFile.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
 
 #include <cerrno>
 

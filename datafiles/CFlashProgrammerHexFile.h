@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SafeFileWriter.h"
+#include "common/SafeFileWriter.h"
 
 #include <cstddef>
 #include <cstdint>

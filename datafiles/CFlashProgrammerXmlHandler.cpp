@@ -1,6 +1,6 @@
-#include "CFlashProgrammerXmlHandler.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
 
-#include "AttributeNumbers.h"
+#include "datafiles/AttributeNumbers.h"
 
 #include <filesystem>
 

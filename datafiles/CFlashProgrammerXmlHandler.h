@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationModel.h"
-#include "XmlNavigator.h"
+#include "datafiles/ConfigurationModel.h"
+#include "datafiles/XmlNavigator.h"
 
 #include <cstddef>
 #include <cstdint>

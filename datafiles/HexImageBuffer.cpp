@@ -1,4 +1,4 @@
-#include "HexImageBuffer.h"
+#include "datafiles/HexImageBuffer.h"
 
 #include <cstdint>
 #include <sys/mman.h>

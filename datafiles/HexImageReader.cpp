@@ -1,6 +1,6 @@
-#include "CFlashProgrammerHexFile.h"
-#include "HexDigits.h"
-#include "HexImageBuffer.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
+#include "datafiles/HexDigits.h"
+#include "datafiles/HexImageBuffer.h"
 
 #include <algorithm>
 #include <array>

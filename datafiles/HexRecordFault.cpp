@@ -1,6 +1,6 @@
-#include "HexRecordFault.h"
+#include "datafiles/HexRecordFault.h"
 
-#include "HexDigits.h"
+#include "datafiles/HexDigits.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#include "CFlashProgrammerHexFile.h"
-#include "HexDigits.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
+#include "datafiles/HexDigits.h"
 
 namespace {
 

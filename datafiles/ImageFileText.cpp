@@ -1,4 +1,4 @@
-#include "ImageFileText.h"
+#include "datafiles/ImageFileText.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "XmlNavigator.h"
+#include "datafiles/XmlNavigator.h"
 
-#include "FailureText.h"
+#include "common/FailureText.h"
 
 #include <algorithm>
 #include <cerrno>

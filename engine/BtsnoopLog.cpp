@@ -1,4 +1,4 @@
-#include "BtsnoopLog.h"
+#include "engine/BtsnoopLog.h"
 
 #include <chrono>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "CFlashProgrammerCoreThread.h"
+#include "engine/CFlashProgrammerCoreThread.h"
 
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
 
 #include <cstdlib>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
 
-#include "EngineDialog.h"
+#include "engine/EngineDialog.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "CARM7TDMI.h"
-#include "CFlashProgrammerHexFile.h"
-#include "CSerialPort.h"
-#include "HciCommandPacket.h"
-#include "HciEventReader.h"
-#include "OperationParameters.h"
-#include "PortType.h"
-#include "SequencePlan.h"
-#include "SerialMessageBox.h"
-#include "SvfFilePort.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
+#include "engine/HciCommandPacket.h"
+#include "engine/HciEventReader.h"
+#include "engine/OperationParameters.h"
+#include "engine/PortType.h"
+#include "engine/SequencePlan.h"
+#include "hardware/CARM7TDMI.h"
+#include "hardware/CSerialPort.h"
+#include "hardware/SerialMessageBox.h"
+#include "hardware/SvfFilePort.h"
 
 #include <cstddef>
 #include <cstdint>

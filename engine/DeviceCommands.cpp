@@ -1,10 +1,10 @@
 // The memory and register commands, in the form of the open port's link, and their HCI forms
 // on the serial line.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "DeviceLink.h"
-#include "HciCommandPacket.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/DeviceLink.h"
+#include "engine/HciCommandPacket.h"
+#include "engine/ScriptText.h"
 
 #include <algorithm>
 #include <array>

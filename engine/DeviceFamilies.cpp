@@ -1,4 +1,4 @@
-#include "DeviceFamilies.h"
+#include "engine/DeviceFamilies.h"
 
 #include <algorithm>
 #include <iterator>

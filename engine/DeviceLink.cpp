@@ -1,6 +1,6 @@
-#include "DeviceLink.h"
+#include "engine/DeviceLink.h"
 
-#include "CFlashProgrammerHciInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
 
 bool DeviceLink::NotSupported(Engine& engine, const char* text) {
     engine.lastErrorText = text;

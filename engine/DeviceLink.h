@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortType.h"
+#include "engine/PortType.h"
 
 #include <cstdint>
 #include <span>

@@ -1,9 +1,9 @@
 // Every kind of port, by its port type.
-#include "DeviceLink.h"
-#include "JtagLink.h"
-#include "ScriptFileLink.h"
-#include "SerialHciLink.h"
-#include "SvfLink.h"
+#include "engine/DeviceLink.h"
+#include "engine/JtagLink.h"
+#include "engine/ScriptFileLink.h"
+#include "engine/SerialHciLink.h"
+#include "engine/SvfLink.h"
 
 #include <utility>
 

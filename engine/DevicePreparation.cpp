@@ -1,9 +1,9 @@
 // Brings the board into a state where the sequence's commands work, or reads its version.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "DeviceFamilies.h"
-#include "DeviceLink.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/DeviceFamilies.h"
+#include "engine/DeviceLink.h"
+#include "engine/ScriptText.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageKind.h"
+#include "engine/MessageKind.h"
 
 #include <cstddef>
 #include <optional>

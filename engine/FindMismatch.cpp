@@ -1,4 +1,4 @@
-#include "FindMismatch.h"
+#include "engine/FindMismatch.h"
 
 #include <algorithm>
 

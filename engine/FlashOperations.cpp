@@ -1,16 +1,16 @@
 // The file-driven writes: boot-loader upload, program and load of the user's image, and the
 // wait for a flash erase.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "DeviceLink.h"
-#include "FailureText.h"
-#include "HciCommandPacket.h"
-#include "HexImageBuffer.h"
-#include "HexRecordFault.h"
-#include "ImageFileText.h"
-#include "RunningPercentage.h"
-#include "ScriptText.h"
-#include "SwapBytePairs.h"
+#include "common/FailureText.h"
+#include "datafiles/HexImageBuffer.h"
+#include "datafiles/HexRecordFault.h"
+#include "datafiles/ImageFileText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/DeviceLink.h"
+#include "engine/HciCommandPacket.h"
+#include "engine/RunningPercentage.h"
+#include "engine/ScriptText.h"
+#include "engine/SwapBytePairs.h"
 
 #include <algorithm>
 #include <array>

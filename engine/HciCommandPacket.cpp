@@ -1,4 +1,4 @@
-#include "HciCommandPacket.h"
+#include "engine/HciCommandPacket.h"
 
 HciCommandPacket::HciCommandPacket(std::uint16_t opcode)
     : bytes_{0x01, static_cast<std::uint8_t>(opcode), static_cast<std::uint8_t>(opcode >> 8), 0} {}

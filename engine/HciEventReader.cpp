@@ -1,4 +1,4 @@
-#include "HciEventReader.h"
+#include "engine/HciEventReader.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // HCI over the serial line: one command packet out, one event back, nothing else in flight.
-#include "BtsnoopLog.h"
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "HciCommandPacket.h"
-#include "HciEventReader.h"
+#include "engine/BtsnoopLog.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/HciCommandPacket.h"
+#include "engine/HciEventReader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // The engine on a JTAG cable: opening it with the ARM core halted, and the device commands as
 // ARM debug memory accesses.
-#include "BitbangJtagDriver.h"
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/ScriptText.h"
+#include "hardware/BitbangJtagDriver.h"
 
 #include <array>
 

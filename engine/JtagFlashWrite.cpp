@@ -1,9 +1,9 @@
 // The engine's flash programming and erase polling on a JTAG cable: every word and every erase
 // is confirmed by the flash itself before the operation goes on (data polling, the toggle bit).
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "NorFlashCommands.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/NorFlashCommands.h"
+#include "engine/ScriptText.h"
 
 #include <chrono>
 #include <initializer_list>

@@ -1,8 +1,8 @@
-#include "JtagLink.h"
+#include "engine/JtagLink.h"
 
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "RunningPercentage.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/RunningPercentage.h"
 
 bool JtagLink::Open(Engine& engine, PortSelection selection, const std::string&) const {
     return engine.OpenJtag(selection >> 16);

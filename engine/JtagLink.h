@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceLink.h"
+#include "engine/DeviceLink.h"
 
 // The ARM core of the board through a JTAG scan port, halted while the port is open: registers
 // and memory are its loads and stores.

@@ -1,12 +1,12 @@
 // One operation from start to end: parameters, port, device preparation, the sequence's action
 // items, the script save, and every end path.
-#include "BtsnoopLog.h"
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "DeviceLink.h"
-#include "FailureText.h"
-#include "SafeFileWriter.h"
-#include "SequencePlan.h"
+#include "common/FailureText.h"
+#include "common/SafeFileWriter.h"
+#include "engine/BtsnoopLog.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/DeviceLink.h"
+#include "engine/SequencePlan.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationModel.h"
-#include "PortType.h"
+#include "datafiles/ConfigurationModel.h"
+#include "engine/PortType.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "RunningPercentage.h"
+#include "engine/RunningPercentage.h"
 
-#include "CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
 
 RunningPercentage::RunningPercentage(LineFormat format) : format_(std::move(format)) {
     CFlashProgrammerGuiInterface::Instance().AddMessage(format_(0));

@@ -1,7 +1,7 @@
-#include "ScriptFileLink.h"
+#include "engine/ScriptFileLink.h"
 
-#include "CFlashProgrammerHciInterface.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/ScriptText.h"
 
 bool ScriptFileLink::Open(Engine&, PortSelection, const std::string&) const {
     return true;

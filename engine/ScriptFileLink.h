@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceLink.h"
+#include "engine/DeviceLink.h"
 
 // Script File mode: the commands become lines of a tester script instead of reaching a board.
 // What such a script cannot express (reads, programming, erase waits) is not supported.

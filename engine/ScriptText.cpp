@@ -1,4 +1,4 @@
-#include "ScriptText.h"
+#include "engine/ScriptText.h"
 
 #include <cstdarg>
 #include <cstdio>

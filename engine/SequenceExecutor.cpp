@@ -1,9 +1,9 @@
 // Runs the configured action items: keyword steps perform an operation, references run
 // another action item in place.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "ScriptText.h"
-#include "SequencePlan.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/ScriptText.h"
+#include "engine/SequencePlan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "SequencePlan.h"
+#include "engine/SequencePlan.h"
 
 #include <algorithm>
 

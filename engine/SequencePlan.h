@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConfigurationModel.h"
-#include "OperationParameters.h"
-#include "PortType.h"
+#include "datafiles/ConfigurationModel.h"
+#include "engine/OperationParameters.h"
+#include "engine/PortType.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SerialHciLink.h"
+#include "engine/SerialHciLink.h"
 
-#include "CFlashProgrammerHciInterface.h"
-#include "RunningPercentage.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/RunningPercentage.h"
 
 bool SerialHciLink::Open(Engine& engine, PortSelection, const std::string& serialDevice) const {
     return engine.OpenSerial(serialDevice);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceLink.h"
+#include "engine/DeviceLink.h"
 
 // The board's controller on a serial port, spoken to in HCI commands and events.
 class SerialHciLink : public DeviceLink {

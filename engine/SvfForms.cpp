@@ -2,9 +2,9 @@
 // is the flash's worst-case time in clocks of the file's frequency, and every check (the core
 // in debug state, erase done, each programmed block read back) is a TDO compare that stops the
 // player where the live path would have failed.
-#include "CFlashProgrammerHciInterface.h"
-#include "NorFlashCommands.h"
-#include "ScriptText.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/NorFlashCommands.h"
+#include "engine/ScriptText.h"
 
 #include <algorithm>
 #include <vector>

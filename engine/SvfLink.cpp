@@ -1,9 +1,9 @@
-#include "SvfLink.h"
+#include "engine/SvfLink.h"
 
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "RunningPercentage.h"
-#include "SequencePlan.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/RunningPercentage.h"
+#include "engine/SequencePlan.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JtagLink.h"
+#include "engine/JtagLink.h"
 
 // The JTAG form written as an SVF file for a JTAG player: nothing is read back, every wait is
 // clocks and every check a TDO compare in the file.

@@ -1,4 +1,4 @@
-#include "SwapBytePairs.h"
+#include "engine/SwapBytePairs.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 // Verify the device against the user's image, and read device memory back into an image.
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "DeviceLink.h"
-#include "FailureText.h"
-#include "FindMismatch.h"
-#include "RunningPercentage.h"
-#include "ScriptText.h"
-#include "SwapBytePairs.h"
+#include "common/FailureText.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "engine/DeviceLink.h"
+#include "engine/FindMismatch.h"
+#include "engine/RunningPercentage.h"
+#include "engine/ScriptText.h"
+#include "engine/SwapBytePairs.h"
 
 #include <algorithm>
 #include <array>

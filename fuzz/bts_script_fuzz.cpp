@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as a .bts script through the reader and one output form.
-#include "TransformScript.h"
+#include "transform/TransformScript.h"
 
 #include <cstdint>
 #include <string>

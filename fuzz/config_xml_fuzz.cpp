@@ -1,5 +1,5 @@
 // Parses arbitrary bytes as the configuration file.
-#include "CFlashProgrammerXmlHandler.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes from a board as the engine reads its events: answers awaited for
 // opcodes the input picks, stale input dropped, credits awaited, a purge.
-#include "HciEventReader.h"
+#include "engine/HciEventReader.h"
 
 #include <algorithm>
 #include <cstdint>

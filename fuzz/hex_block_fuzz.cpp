@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as an image (line-end conversion included) and cuts all its blocks, as
 // program, load and the boot-loader upload do.
-#include "CFlashProgrammerHexFile.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes record by record, as verify does.
-#include "CFlashProgrammerHexFile.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
 
 #include <string_view>
 

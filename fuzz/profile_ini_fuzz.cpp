@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a profile file, then changes the first profile it lists; the text
 // must read back as it was written and every change must be seen by the next read.
-#include "IniFile.h"
-#include "ProfileStore.h"
+#include "traceaddin/IniFile.h"
+#include "traceaddin/ProfileStore.h"
 
 #include <cstdlib>
 

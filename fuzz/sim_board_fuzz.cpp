@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes from a host into the simulated board, its loader already running.
-#include "SimulatedBoard.h"
+#include "sim/board/SimulatedBoard.h"
 
 #include <chrono>
 #include <cstdint>

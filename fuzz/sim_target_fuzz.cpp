@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes from a client into the simulated JTAG target's remote_bitbang input.
-#include "RemoteBitbang.h"
+#include "sim/jtagtarget/RemoteBitbang.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the trace frame decoder in chunks whose sizes come from the input,
 // so that frames split at every place a connection could split them.
-#include "TraceReceiver.h"
+#include "traceaddin/TraceReceiver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CJTAGPort.h"
-#include "CTalvixPort.h"
-#include "JtagDriver.h"
-#include "PortDriver.h"
+#include "hardware/CJTAGPort.h"
+#include "hardware/CTalvixPort.h"
+#include "hardware/JtagDriver.h"
+#include "hardware/PortDriver.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "CARM7TDMI.h"
+#include "hardware/CARM7TDMI.h"
 
-#include "Arm7DebugCodes.h"
-#include "JtagScanPort.h"
+#include "hardware/Arm7DebugCodes.h"
+#include "hardware/JtagScanPort.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CARMJTAG.h"
+#include "hardware/CARMJTAG.h"
 
 #include <cstdio>
 #include <optional>

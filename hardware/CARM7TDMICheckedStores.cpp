@@ -1,8 +1,8 @@
 // The checked batches of CARM7TDMI: halfword stores and their read-back in one exchange, for
 // a port whose round trips are costly.
-#include "Arm7DebugCodes.h"
-#include "CARM7TDMI.h"
-#include "JtagScanPort.h"
+#include "hardware/Arm7DebugCodes.h"
+#include "hardware/CARM7TDMI.h"
+#include "hardware/JtagScanPort.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "CJTAGPort.h"
+#include "hardware/CJTAGPort.h"
 
-#include "CTalvixPort.h"
+#include "hardware/CTalvixPort.h"
 
 #include <chrono>
 #include <thread>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CableSignals.h"
-#include "JtagCables.h"
-#include "JtagScanPort.h"
+#include "hardware/CableSignals.h"
+#include "hardware/JtagCables.h"
+#include "hardware/JtagScanPort.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "CSerialPort.h"
+#include "hardware/CSerialPort.h"
 
-#include "SerialLineControl.h"
-#include "SerialMessageBox.h"
+#include "hardware/SerialLineControl.h"
+#include "hardware/SerialMessageBox.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "CTalvixPort.h"
+#include "hardware/CTalvixPort.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CVarData.h"
-#include "PortDriver.h"
+#include "hardware/CVarData.h"
+#include "hardware/PortDriver.h"
 
 #include <cstdint>
 #include <memory>

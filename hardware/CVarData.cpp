@@ -1,4 +1,4 @@
-#include "CVarData.h"
+#include "hardware/CVarData.h"
 
 #include <algorithm>
 #include <new>

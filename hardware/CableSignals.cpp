@@ -1,4 +1,4 @@
-#include "CableSignals.h"
+#include "hardware/CableSignals.h"
 
 #include <array>
 #include <utility>

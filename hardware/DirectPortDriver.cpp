@@ -1,4 +1,4 @@
-#include "DirectPortDriver.h"
+#include "hardware/DirectPortDriver.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortDriver.h"
+#include "hardware/PortDriver.h"
 
 // Port input and output instructions at the absolute addresses, after ioperm: root only, x86
 // only, and used only when chosen explicitly. The parport layer is bypassed, so nothing keeps

@@ -1,4 +1,4 @@
-#include "JtagCables.h"
+#include "hardware/JtagCables.h"
 
 #include <array>
 

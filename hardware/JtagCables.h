@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CableSignals.h"
+#include "hardware/CableSignals.h"
 
 #include <cstdint>
 #include <string>

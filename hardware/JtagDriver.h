@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JtagCables.h"
-#include "JtagScanPort.h"
+#include "hardware/JtagCables.h"
+#include "hardware/JtagScanPort.h"
 
 // What the JTAG driver choice gives the engine: the scan port it drives the TAP through. One
 // instance serves the whole process.

@@ -1,11 +1,11 @@
-#include "JtagDriverChoice.h"
+#include "hardware/JtagDriverChoice.h"
 
-#include "BitbangJtagDriver.h"
-#include "DirectPortDriver.h"
-#include "OpenOcdJtagDriver.h"
-#include "PpdevPortDriver.h"
-#include "RemoteBitbangPortDriver.h"
-#include "StreamConnect.h"
+#include "hardware/BitbangJtagDriver.h"
+#include "hardware/DirectPortDriver.h"
+#include "hardware/OpenOcdJtagDriver.h"
+#include "hardware/PpdevPortDriver.h"
+#include "hardware/RemoteBitbangPortDriver.h"
+#include "hardware/StreamConnect.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JtagDriver.h"
+#include "hardware/JtagDriver.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JtagDriver.h"
-#include "OpenOcdScanPort.h"
+#include "hardware/JtagDriver.h"
+#include "hardware/OpenOcdScanPort.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "OpenOcdScanPort.h"
+#include "hardware/OpenOcdScanPort.h"
 
-#include "SvfText.h"
+#include "hardware/SvfText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JtagScanPort.h"
-#include "OpenOcdTclLink.h"
+#include "hardware/JtagScanPort.h"
+#include "hardware/OpenOcdTclLink.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "OpenOcdTclLink.h"
+#include "hardware/OpenOcdTclLink.h"
 
-#include "PeerFailureText.h"
-#include "PeerWait.h"
-#include "StreamConnect.h"
+#include "hardware/PeerFailureText.h"
+#include "hardware/PeerWait.h"
+#include "hardware/StreamConnect.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

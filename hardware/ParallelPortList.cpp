@@ -1,4 +1,4 @@
-#include "ParallelPortList.h"
+#include "hardware/ParallelPortList.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "PeerFailureText.h"
+#include "hardware/PeerFailureText.h"
 
 #include <cerrno>
 #include <cstdio>

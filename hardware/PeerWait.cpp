@@ -1,4 +1,4 @@
-#include "PeerWait.h"
+#include "hardware/PeerWait.h"
 
 #include <algorithm>
 #include <atomic>

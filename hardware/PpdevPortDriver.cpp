@@ -1,4 +1,4 @@
-#include "PpdevPortDriver.h"
+#include "hardware/PpdevPortDriver.h"
 
 #include <cerrno>
 #include <linux/parport.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ParallelPortList.h"
-#include "PortDriver.h"
-#include "PpdevSystemCalls.h"
+#include "hardware/ParallelPortList.h"
+#include "hardware/PortDriver.h"
+#include "hardware/PpdevSystemCalls.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "PpdevSystemCalls.h"
+#include "hardware/PpdevSystemCalls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

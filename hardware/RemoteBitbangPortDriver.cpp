@@ -1,8 +1,8 @@
-#include "RemoteBitbangPortDriver.h"
+#include "hardware/RemoteBitbangPortDriver.h"
 
-#include "PeerFailureText.h"
-#include "PeerWait.h"
-#include "StreamConnect.h"
+#include "hardware/PeerFailureText.h"
+#include "hardware/PeerWait.h"
+#include "hardware/StreamConnect.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortDriver.h"
+#include "hardware/PortDriver.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SerialLineControl.h"
+#include "hardware/SerialLineControl.h"
 
 #include <sys/ioctl.h>
 

@@ -1,4 +1,4 @@
-#include "SerialMessageBox.h"
+#include "hardware/SerialMessageBox.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "SerialPortList.h"
+#include "hardware/SerialPortList.h"
 
-#include "CSerialPort.h"
+#include "hardware/CSerialPort.h"
 
 #include <algorithm>
 #include <cctype>

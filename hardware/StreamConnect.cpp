@@ -1,6 +1,6 @@
-#include "StreamConnect.h"
+#include "hardware/StreamConnect.h"
 
-#include "PeerWait.h"
+#include "hardware/PeerWait.h"
 
 #include <fcntl.h>
 #include <netdb.h>

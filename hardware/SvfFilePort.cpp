@@ -1,6 +1,6 @@
-#include "SvfFilePort.h"
+#include "hardware/SvfFilePort.h"
 
-#include "SvfText.h"
+#include "hardware/SvfText.h"
 
 #include <cmath>
 #include <cstdio>

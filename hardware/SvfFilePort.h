@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JtagScanPort.h"
+#include "hardware/JtagScanPort.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SvfText.h"
+#include "hardware/SvfText.h"
 
 std::string SvfHex(std::uint64_t value, int bits) {
     static constexpr char kDigits[] = "0123456789abcdef";

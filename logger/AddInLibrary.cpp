@@ -1,4 +1,4 @@
-#include "AddInLibrary.h"
+#include "logger/AddInLibrary.h"
 
 #include <cstdio>
 #include <dlfcn.h>

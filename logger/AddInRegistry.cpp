@@ -1,6 +1,6 @@
-#include "AddInRegistry.h"
+#include "logger/AddInRegistry.h"
 
-#include "AddInLibrary.h"
+#include "logger/AddInLibrary.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
-#include "ContinuousLog.h"
+#include "logger/ContinuousLog.h"
 
-#include "LineForms.h"
+#include "logger/LineForms.h"
 
 #include <cerrno>
 #include <cstring>

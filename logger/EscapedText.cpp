@@ -1,4 +1,4 @@
-#include "EscapedText.h"
+#include "logger/EscapedText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "FilterBar.h"
+#include "logger/FilterBar.h"
 
-#include "LevelNames.h"
+#include "logger/LevelNames.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineFilter.h"
+#include "logger/LineFilter.h"
 
 #include <QTimer>
 #include <QWidget>

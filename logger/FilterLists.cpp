@@ -1,8 +1,8 @@
-#include "FilterLists.h"
+#include "logger/FilterLists.h"
 
-#include "LevelNames.h"
-#include "ModuleNames.h"
-#include "ZeltoSettings.h"
+#include "logger/LevelNames.h"
+#include "traceaddin/ModuleNames.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FindBar.h"
+#include "logger/FindBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "HeadlessLogger.h"
+#include "logger/HeadlessLogger.h"
 
-#include "LevelNames.h"
-#include "LineOutput.h"
-#include "LinkEvents.h"
-#include "LoggerHost.h"
-#include "StopSignals.h"
+#include "logger/LevelNames.h"
+#include "logger/LineOutput.h"
+#include "logger/LinkEvents.h"
+#include "logger/LoggerHost.h"
+#include "logger/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

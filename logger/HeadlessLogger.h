@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LineForms.h"
-#include "LoggerHost.h"
-#include "TimeShown.h"
+#include "logger/LineForms.h"
+#include "logger/LoggerHost.h"
+#include "logger/TimeShown.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "HighlightDialog.h"
+#include "logger/HighlightDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

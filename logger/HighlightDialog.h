@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HighlightRules.h"
+#include "logger/HighlightRules.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "HighlightRules.h"
+#include "logger/HighlightRules.h"
 
-#include "SafeFileWriter.h"
+#include "common/SafeFileWriter.h"
 
 #include <QFile>
 #include <QJsonArray>

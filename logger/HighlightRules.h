@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextTerm.h"
+#include "logger/TextTerm.h"
 
 #include <QByteArray>
 #include <QColor>

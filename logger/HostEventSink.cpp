@@ -1,4 +1,4 @@
-#include "HostEventSink.h"
+#include "logger/HostEventSink.h"
 
 HRESULT HostEventSink::AddLog(std::int32_t, std::int16_t nLevel, std::int32_t, std::int32_t,
                               BSTR strFilePath, std::int16_t, BSTR strText, VARIANT) {

@@ -1,6 +1,6 @@
-#include "InstalledAddIns.h"
+#include "logger/InstalledAddIns.h"
 
-#include "AddInRegistry.h"
+#include "logger/AddInRegistry.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "IsoTime.h"
+#include "logger/IsoTime.h"
 
 #include <chrono>
 

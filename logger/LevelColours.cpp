@@ -1,6 +1,6 @@
-#include "LevelColours.h"
+#include "logger/LevelColours.h"
 
-#include "LevelNames.h"
+#include "logger/LevelNames.h"
 
 QColor LevelColour(int level) {
     switch (level) {

@@ -1,4 +1,4 @@
-#include "LevelNames.h"
+#include "logger/LevelNames.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "LineBatch.h"
+#include "logger/LineBatch.h"
 
 void LineBatch::Add(qint64 receivedMs, int level, std::string_view module, std::string_view text) {
     records_.push_back(

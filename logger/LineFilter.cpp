@@ -1,4 +1,4 @@
-#include "LineFilter.h"
+#include "logger/LineFilter.h"
 
 #include <algorithm>
 

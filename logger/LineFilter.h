@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogLineStore.h"
-#include "TextTerm.h"
+#include "logger/LogLineStore.h"
+#include "logger/TextTerm.h"
 
 #include <bitset>
 #include <set>

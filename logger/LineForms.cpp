@@ -1,8 +1,8 @@
-#include "LineForms.h"
+#include "logger/LineForms.h"
 
-#include "EscapedText.h"
-#include "IsoTime.h"
-#include "LevelNames.h"
+#include "logger/EscapedText.h"
+#include "logger/IsoTime.h"
+#include "logger/LevelNames.h"
 
 #include <algorithm>
 #include <charconv>

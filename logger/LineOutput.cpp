@@ -1,4 +1,4 @@
-#include "LineOutput.h"
+#include "logger/LineOutput.h"
 
 #include <cerrno>
 #include <csignal>

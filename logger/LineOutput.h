@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LineForms.h"
-#include "TimeShown.h"
+#include "logger/LineForms.h"
+#include "logger/TimeShown.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
-#include "LinkEvents.h"
+#include "logger/LinkEvents.h"
 
-#include "LevelNames.h"
+#include "logger/LevelNames.h"
 
 namespace {
 

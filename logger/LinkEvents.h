@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoggerHost.h"
+#include "logger/LoggerHost.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "LiteralSearch.h"
+#include "logger/LiteralSearch.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "LoadedAddIn.h"
+#include "logger/LoadedAddIn.h"
 
 std::string TakeString(BSTR text) {
     std::string copy = text ? text : "";

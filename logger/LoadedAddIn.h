@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostEventSink.h"
+#include "logger/HostEventSink.h"
 
 #include <zeltotrace/LoggerControl.h>
 

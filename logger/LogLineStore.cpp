@@ -1,4 +1,4 @@
-#include "LogLineStore.h"
+#include "logger/LogLineStore.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimelineBins.h"
+#include "logger/TimelineBins.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "LogTableModel.h"
+#include "logger/LogTableModel.h"
 
-#include "EscapedText.h"
-#include "IsoTime.h"
-#include "LevelColours.h"
-#include "LevelNames.h"
+#include "logger/EscapedText.h"
+#include "logger/IsoTime.h"
+#include "logger/LevelColours.h"
+#include "logger/LevelNames.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HighlightRules.h"
-#include "LineBatch.h"
-#include "LineFilter.h"
-#include "LineForms.h"
-#include "LogLineStore.h"
-#include "TimeShown.h"
+#include "logger/HighlightRules.h"
+#include "logger/LineBatch.h"
+#include "logger/LineFilter.h"
+#include "logger/LineForms.h"
+#include "logger/LogLineStore.h"
+#include "logger/TimeShown.h"
 
 #include <QAbstractTableModel>
 #include <QDeadlineTimer>

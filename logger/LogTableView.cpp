@@ -1,4 +1,4 @@
-#include "LogTableView.h"
+#include "logger/LogTableView.h"
 
 #include <QKeyEvent>
 

@@ -1,9 +1,9 @@
-#include "LoggerHost.h"
+#include "logger/LoggerHost.h"
 
-#include "AddInRegistry.h"
-#include "FilterLists.h"
-#include "InstalledAddIns.h"
-#include "ZeltoSettings.h"
+#include "logger/AddInRegistry.h"
+#include "logger/FilterLists.h"
+#include "logger/InstalledAddIns.h"
+#include "traceaddin/ZeltoSettings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AddInLibrary.h"
-#include "HostEventSink.h"
-#include "LoadedAddIn.h"
+#include "logger/AddInLibrary.h"
+#include "logger/HostEventSink.h"
+#include "logger/LoadedAddIn.h"
 
 #include <memory>
 #include <string>

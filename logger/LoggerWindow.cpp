@@ -1,10 +1,10 @@
-#include "LoggerWindow.h"
+#include "logger/LoggerWindow.h"
 
-#include "HighlightDialog.h"
-#include "LevelNames.h"
-#include "SafeFileWriter.h"
-#include "SavedLogReader.h"
-#include "ViewerSettings.h"
+#include "common/SafeFileWriter.h"
+#include "logger/HighlightDialog.h"
+#include "logger/LevelNames.h"
+#include "logger/SavedLogReader.h"
+#include "logger/ViewerSettings.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ContinuousLog.h"
-#include "FilterBar.h"
-#include "FindBar.h"
-#include "LinkEvents.h"
-#include "LogTableModel.h"
-#include "LogTableView.h"
-#include "LoggerHost.h"
-#include "PendingLines.h"
-#include "TimelineStrip.h"
+#include "logger/ContinuousLog.h"
+#include "logger/FilterBar.h"
+#include "logger/FindBar.h"
+#include "logger/LinkEvents.h"
+#include "logger/LogTableModel.h"
+#include "logger/LogTableView.h"
+#include "logger/LoggerHost.h"
+#include "logger/PendingLines.h"
+#include "logger/TimelineStrip.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

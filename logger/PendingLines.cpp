@@ -1,4 +1,4 @@
-#include "PendingLines.h"
+#include "logger/PendingLines.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineBatch.h"
+#include "logger/LineBatch.h"
 
 #include <atomic>
 #include <cstdint>

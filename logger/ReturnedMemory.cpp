@@ -1,4 +1,4 @@
-#include "ReturnedMemory.h"
+#include "logger/ReturnedMemory.h"
 
 #include <malloc.h>
 

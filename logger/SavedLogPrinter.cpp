@@ -1,9 +1,9 @@
-#include "SavedLogPrinter.h"
+#include "logger/SavedLogPrinter.h"
 
-#include "FilterLists.h"
-#include "ModuleNames.h"
-#include "SavedLogReader.h"
-#include "ZeltoSettings.h"
+#include "logger/FilterLists.h"
+#include "logger/SavedLogReader.h"
+#include "traceaddin/ModuleNames.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeadlessLogger.h"
+#include "logger/HeadlessLogger.h"
 
 #include <string>
 

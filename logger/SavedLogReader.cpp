@@ -1,6 +1,6 @@
-#include "SavedLogReader.h"
+#include "logger/SavedLogReader.h"
 
-#include "EscapedText.h"
+#include "logger/EscapedText.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "logger/StopSignals.h"
 
 #include <QSocketNotifier>
 

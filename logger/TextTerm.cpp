@@ -1,6 +1,6 @@
-#include "TextTerm.h"
+#include "logger/TextTerm.h"
 
-#include "LiteralSearch.h"
+#include "logger/LiteralSearch.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "TimeShown.h"
+#include "logger/TimeShown.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "TimelineBins.h"
+#include "logger/TimelineBins.h"
 
 qint64 TimelineBins::Floor(qint64 ms) const {
     qint64 rest = ms % widthMs_;

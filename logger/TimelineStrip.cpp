@@ -1,6 +1,6 @@
-#include "TimelineStrip.h"
+#include "logger/TimelineStrip.h"
 
-#include "LevelColours.h"
+#include "logger/LevelColours.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogTableModel.h"
+#include "logger/LogTableModel.h"
 
 #include <QWidget>
 

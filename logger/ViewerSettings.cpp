@@ -1,6 +1,6 @@
-#include "ViewerSettings.h"
+#include "logger/ViewerSettings.h"
 
-#include "LogLineStore.h"
+#include "logger/LogLineStore.h"
 
 #include <QSettings>
 

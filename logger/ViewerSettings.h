@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimeShown.h"
+#include "logger/TimeShown.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "AddInRegistry.h"
-#include "DialogProgramStart.h"
-#include "FilterLists.h"
-#include "HeadlessLogger.h"
-#include "InstalledAddIns.h"
-#include "LoggerWindow.h"
-#include "ReturnedMemory.h"
-#include "SavedLogPrinter.h"
-#include "ViewerSettings.h"
-#include "ZeltoSettings.h"
+#include "common/DialogProgramStart.h"
+#include "logger/AddInRegistry.h"
+#include "logger/FilterLists.h"
+#include "logger/HeadlessLogger.h"
+#include "logger/InstalledAddIns.h"
+#include "logger/LoggerWindow.h"
+#include "logger/ReturnedMemory.h"
+#include "logger/SavedLogPrinter.h"
+#include "logger/ViewerSettings.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "CLoggerSetupDlg.h"
+#include "traceaddin/CLoggerSetupDlg.h"
 
-#include "LoggerSetupDlgHost.h"
-#include "RemoteName.h"
-#include "SocketError.h"
-#include "TraceCommands.h"
+#include "traceaddin/LoggerSetupDlgHost.h"
+#include "traceaddin/RemoteName.h"
+#include "traceaddin/SocketError.h"
+#include "traceaddin/TraceCommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>

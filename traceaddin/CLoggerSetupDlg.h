@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ConnectionStateListener.h"
-#include "ProfileStore.h"
-#include "ThreadedSocket.h"
-#include "ZeltoSettings.h"
+#include "traceaddin/ConnectionStateListener.h"
+#include "traceaddin/ProfileStore.h"
+#include "traceaddin/ThreadedSocket.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <QDialog>
 

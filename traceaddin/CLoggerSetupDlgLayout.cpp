@@ -1,7 +1,7 @@
 // The setup dialog's controls, laid out by Qt's layouts so that they follow the user's font.
-#include "CLoggerSetupDlg.h"
+#include "traceaddin/CLoggerSetupDlg.h"
 
-#include "ModuleNames.h"
+#include "traceaddin/ModuleNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>

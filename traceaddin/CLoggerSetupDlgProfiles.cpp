@@ -1,7 +1,7 @@
 // The profile buttons of the setup dialog.
-#include "CLoggerSetupDlg.h"
+#include "traceaddin/CLoggerSetupDlg.h"
 
-#include "LoggerSetupDlgHost.h"
+#include "traceaddin/LoggerSetupDlgHost.h"
 
 #include <QComboBox>
 #include <QPushButton>

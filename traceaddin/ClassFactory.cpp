@@ -1,8 +1,8 @@
-#include "ClassFactory.h"
+#include "traceaddin/ClassFactory.h"
 
-#include "LoggerControl.h"
-#include "ModuleCounts.h"
-#include "ModulePath.h"
+#include "traceaddin/LoggerControl.h"
+#include "traceaddin/ModuleCounts.h"
+#include "traceaddin/ModulePath.h"
 
 #include <new>
 

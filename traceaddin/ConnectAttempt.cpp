@@ -1,4 +1,4 @@
-#include "ConnectAttempt.h"
+#include "traceaddin/ConnectAttempt.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TcpConnect.h"
+#include "traceaddin/TcpConnect.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

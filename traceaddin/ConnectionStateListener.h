@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThreadedSocket.h"
+#include "traceaddin/ThreadedSocket.h"
 
 // Told of the link's state changes while the setup dialog is open. It may be called on the
 // link's connection thread; there it must only hand the report over to its own thread and

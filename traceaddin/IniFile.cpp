@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "traceaddin/IniFile.h"
 
-#include "SafeFileWriter.h"
+#include "common/SafeFileWriter.h"
 
 #include <filesystem>
 #include <fstream>

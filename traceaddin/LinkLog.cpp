@@ -1,3 +1,3 @@
-#include "LinkLog.h"
+#include "traceaddin/LinkLog.h"
 
 Q_LOGGING_CATEGORY(zeltoLink, "talvix.zeltotrace.link", QtWarningMsg)

@@ -1,11 +1,11 @@
-#include "LoggerControl.h"
+#include "traceaddin/LoggerControl.h"
 
-#include "ModuleCounts.h"
-#include "PrefixedText.h"
-#include "RemoteName.h"
-#include "SocketError.h"
-#include "TraceCommands.h"
-#include "VersionWarning.h"
+#include "traceaddin/ModuleCounts.h"
+#include "traceaddin/PrefixedText.h"
+#include "traceaddin/RemoteName.h"
+#include "traceaddin/SocketError.h"
+#include "traceaddin/TraceCommands.h"
+#include "traceaddin/VersionWarning.h"
 
 #include <array>
 #include <strings.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConnectionStateListener.h"
-#include "SinkConnectionPoint.h"
-#include "ThreadedSocket.h"
-#include "TraceReceiver.h"
-#include "ZeltoSettings.h"
+#include "traceaddin/ConnectionStateListener.h"
+#include "traceaddin/SinkConnectionPoint.h"
+#include "traceaddin/ThreadedSocket.h"
+#include "traceaddin/TraceReceiver.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <zeltotrace/LoggerControl.h>
 

@@ -1,10 +1,10 @@
 // SetupDialog of the add-in object: the setup dialog, run modally on the host's thread.
-#include "LoggerControl.h"
+#include "traceaddin/LoggerControl.h"
 
-#include "CLoggerSetupDlg.h"
-#include "LoggerSetupDlgHost.h"
-#include "ModulePath.h"
-#include "ProfileStore.h"
+#include "traceaddin/CLoggerSetupDlg.h"
+#include "traceaddin/LoggerSetupDlgHost.h"
+#include "traceaddin/ModulePath.h"
+#include "traceaddin/ProfileStore.h"
 
 #include <QApplication>
 

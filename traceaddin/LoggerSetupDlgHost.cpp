@@ -1,4 +1,4 @@
-#include "LoggerSetupDlgHost.h"
+#include "traceaddin/LoggerSetupDlgHost.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "ModuleCounts.h"
+#include "traceaddin/ModuleCounts.h"
 
 std::atomic<long> ModuleCounts::objects{0};
 std::atomic<long> ModuleCounts::locks{0};

@@ -1,4 +1,4 @@
-#include "ModuleNames.h"
+#include "traceaddin/ModuleNames.h"
 
 const std::array<const char*, ModuleCount> ModuleNames = {"Config Manager",
                                                           "SME State Machine",

@@ -1,4 +1,4 @@
-#include "ModulePath.h"
+#include "traceaddin/ModulePath.h"
 
 #include <dlfcn.h>
 #include <filesystem>

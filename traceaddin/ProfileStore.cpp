@@ -1,6 +1,6 @@
-#include "ProfileStore.h"
+#include "traceaddin/ProfileStore.h"
 
-#include "IniFile.h"
+#include "traceaddin/IniFile.h"
 
 #include <algorithm>
 #include <cctype>

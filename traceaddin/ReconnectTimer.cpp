@@ -1,4 +1,4 @@
-#include "ReconnectTimer.h"
+#include "traceaddin/ReconnectTimer.h"
 
 #include <QThread>
 

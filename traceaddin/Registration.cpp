@@ -1,4 +1,4 @@
-#include "Registration.h"
+#include "traceaddin/Registration.h"
 
 #include <QByteArray>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "RemoteName.h"
+#include "traceaddin/RemoteName.h"
 
 #include <charconv>
 

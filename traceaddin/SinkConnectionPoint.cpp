@@ -1,4 +1,4 @@
-#include "SinkConnectionPoint.h"
+#include "traceaddin/SinkConnectionPoint.h"
 
 #include <utility>
 

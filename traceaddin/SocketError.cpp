@@ -1,4 +1,4 @@
-#include "SocketError.h"
+#include "traceaddin/SocketError.h"
 
 #include <cerrno>
 

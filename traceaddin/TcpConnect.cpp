@@ -1,4 +1,4 @@
-#include "TcpConnect.h"
+#include "traceaddin/TcpConnect.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "TextConversion.h"
+#include "traceaddin/TextConversion.h"
 
 #include <cstdint>
 #include <cstring>

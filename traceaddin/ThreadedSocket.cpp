@@ -1,10 +1,10 @@
-#include "ThreadedSocket.h"
+#include "traceaddin/ThreadedSocket.h"
 
-#include "ConnectAttempt.h"
-#include "LinkLog.h"
-#include "ReconnectTimer.h"
-#include "SocketError.h"
-#include "TcpConnect.h"
+#include "traceaddin/ConnectAttempt.h"
+#include "traceaddin/LinkLog.h"
+#include "traceaddin/ReconnectTimer.h"
+#include "traceaddin/SocketError.h"
+#include "traceaddin/TcpConnect.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AutoResetEvent.h"
+#include "common/AutoResetEvent.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "TraceCommands.h"
+#include "traceaddin/TraceCommands.h"
 
-#include "LinkLog.h"
-#include "ThreadedSocket.h"
+#include "traceaddin/LinkLog.h"
+#include "traceaddin/ThreadedSocket.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeltoSettings.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "TraceReceiver.h"
+#include "traceaddin/TraceReceiver.h"
 
-#include "ModuleNames.h"
-#include "TextConversion.h"
+#include "traceaddin/ModuleNames.h"
+#include "traceaddin/TextConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrefixedText.h"
+#include "traceaddin/PrefixedText.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "VersionWarning.h"
+#include "traceaddin/VersionWarning.h"
 
 #include <QApplication>
 #include <QMessageBox>

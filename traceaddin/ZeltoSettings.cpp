@@ -1,4 +1,4 @@
-#include "ZeltoSettings.h"
+#include "traceaddin/ZeltoSettings.h"
 
 #include <QSettings>
 

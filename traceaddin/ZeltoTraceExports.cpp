@@ -1,8 +1,8 @@
 // The library's four exports; everything else stays hidden.
-#include "ClassFactory.h"
-#include "ModuleCounts.h"
-#include "ModulePath.h"
-#include "Registration.h"
+#include "traceaddin/ClassFactory.h"
+#include "traceaddin/ModuleCounts.h"
+#include "traceaddin/ModulePath.h"
+#include "traceaddin/Registration.h"
 
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,6 +1,6 @@
-#include "BtsScriptReader.h"
+#include "transform/BtsScriptReader.h"
 
-#include "FailureText.h"
+#include "common/FailureText.h"
 
 #include <algorithm>
 #include <cerrno>

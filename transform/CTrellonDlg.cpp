@@ -1,10 +1,10 @@
-#include "CTrellonDlg.h"
+#include "transform/CTrellonDlg.h"
 
-#include "FailureText.h"
-#include "SaveOutput.h"
-#include "ScriptStem.h"
-#include "TransformScript.h"
-#include "TrellonDialogHost.h"
+#include "common/FailureText.h"
+#include "transform/SaveOutput.h"
+#include "transform/ScriptStem.h"
+#include "transform/TransformScript.h"
+#include "transform/TrellonDialogHost.h"
 
 #include <QAction>
 #include <QButtonGroup>

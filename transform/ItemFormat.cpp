@@ -1,4 +1,4 @@
-#include "ItemFormat.h"
+#include "transform/ItemFormat.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ItemFormat.h"
+#include "transform/ItemFormat.h"
 
 #include <span>
 #include <string>

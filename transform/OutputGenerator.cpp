@@ -1,8 +1,8 @@
-#include "OutputGenerator.h"
+#include "transform/OutputGenerator.h"
 
-#include "ItemFormat.h"
-#include "JoinBytes.h"
-#include "ScriptStem.h"
+#include "transform/ItemFormat.h"
+#include "transform/JoinBytes.h"
+#include "transform/ScriptStem.h"
 
 #include <numeric>
 #include <span>

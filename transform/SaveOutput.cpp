@@ -1,6 +1,6 @@
-#include "SaveOutput.h"
+#include "transform/SaveOutput.h"
 
-#include "SafeFileWriter.h"
+#include "common/SafeFileWriter.h"
 
 std::string SaveExtension(OutputForm form) {
     return form == OutputForm::NorvikScript ? ".script" : ".c";

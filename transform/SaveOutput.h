@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransformOptions.h"
+#include "transform/TransformOptions.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ScriptStem.h"
+#include "transform/ScriptStem.h"
 
 std::string ScriptStem(std::string_view path) {
     std::size_t slash = path.rfind('/');

@@ -1,7 +1,7 @@
-#include "TransformScript.h"
+#include "transform/TransformScript.h"
 
-#include "BtsScriptReader.h"
-#include "OutputGenerator.h"
+#include "transform/BtsScriptReader.h"
+#include "transform/OutputGenerator.h"
 
 #include <cstdio>
 #include <cstring>

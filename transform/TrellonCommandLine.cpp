@@ -1,9 +1,9 @@
-#include "TrellonCommandLine.h"
+#include "transform/TrellonCommandLine.h"
 
-#include "FailureText.h"
-#include "SafeFileWriter.h"
-#include "SaveOutput.h"
-#include "TransformScript.h"
+#include "common/FailureText.h"
+#include "common/SafeFileWriter.h"
+#include "transform/SaveOutput.h"
+#include "transform/TransformScript.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

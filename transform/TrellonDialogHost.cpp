@@ -1,4 +1,4 @@
-#include "TrellonDialogHost.h"
+#include "transform/TrellonDialogHost.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

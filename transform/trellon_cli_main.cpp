@@ -1,4 +1,4 @@
-#include "TrellonCommandLine.h"
+#include "transform/TrellonCommandLine.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "CTrellonDlg.h"
-#include "DialogProgramStart.h"
-#include "TrellonDialogHost.h"
+#include "common/DialogProgramStart.h"
+#include "transform/CTrellonDlg.h"
+#include "transform/TrellonDialogHost.h"
 
 #include <QApplication>
 #include <QStringList>

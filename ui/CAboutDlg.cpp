@@ -1,8 +1,8 @@
-#include "CAboutDlg.h"
+#include "ui/CAboutDlg.h"
 
-#include "CorvaneArtwork.h"
-#include "CorvaneVersion.h"
-#include "DialogUnits.h"
+#include "ui/CorvaneArtwork.h"
+#include "ui/CorvaneVersion.h"
+#include "ui/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "CFlashProgrammerApp.h"
+#include "ui/CFlashProgrammerApp.h"
 
-#include "CFlashProgrammerDlg.h"
-#include "JtagDriverChoice.h"
-#include "JtagDriverSetting.h"
+#include "hardware/JtagDriverChoice.h"
+#include "ui/CFlashProgrammerDlg.h"
+#include "ui/JtagDriverSetting.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JtagDriver.h"
-#include "SerialPortEntry.h"
+#include "hardware/JtagDriver.h"
+#include "ui/SerialPortEntry.h"
 
 #include <memory>
 

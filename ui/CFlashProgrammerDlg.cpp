@@ -1,13 +1,13 @@
-#include "CFlashProgrammerDlg.h"
+#include "ui/CFlashProgrammerDlg.h"
 
-#include "CAboutDlg.h"
-#include "CFPListBox.h"
-#include "CFlashProgrammerCoreThread.h"
-#include "CFlashProgrammerGuiInterface.h"
-#include "CorvaneArtwork.h"
-#include "CorvaneDialogHost.h"
-#include "CorvaneSettings.h"
-#include "DialogUnits.h"
+#include "engine/CFlashProgrammerCoreThread.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CFPListBox.h"
+#include "ui/CorvaneArtwork.h"
+#include "ui/CorvaneDialogHost.h"
+#include "ui/CorvaneSettings.h"
+#include "ui/DialogUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AutoResetEvent.h"
-#include "CFlashProgrammerXmlHandler.h"
-#include "EngineDialog.h"
-#include "PortType.h"
-#include "SerialPortEntry.h"
+#include "common/AutoResetEvent.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
+#include "engine/EngineDialog.h"
+#include "engine/PortType.h"
+#include "ui/SerialPortEntry.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // The dialog's lists: recent HEX files, ports, memory types and their sequences.
-#include "CFlashProgrammerDlg.h"
+#include "ui/CFlashProgrammerDlg.h"
 
-#include "CorvaneDialogHost.h"
-#include "CorvaneSettings.h"
-#include "PortListEntries.h"
+#include "ui/CorvaneDialogHost.h"
+#include "ui/CorvaneSettings.h"
+#include "ui/PortListEntries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

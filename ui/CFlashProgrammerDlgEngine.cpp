@@ -1,11 +1,11 @@
 // The engine's side of the dialog: the calls of the worker thread, each carried out on the
 // dialog's thread while the worker waits, so that the engine always sees its call completed.
-#include "CFlashProgrammerDlg.h"
+#include "ui/CFlashProgrammerDlg.h"
 
-#include "CFPListBox.h"
-#include "CorvaneDialogHost.h"
-#include "JtagDriverSetting.h"
-#include "OperationParameters.h"
+#include "engine/OperationParameters.h"
+#include "ui/CFPListBox.h"
+#include "ui/CorvaneDialogHost.h"
+#include "ui/JtagDriverSetting.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "CRegistryKey.h"
+#include "ui/CRegistryKey.h"
 
-#include "CorvaneSettings.h"
+#include "ui/CorvaneSettings.h"
 
 #include <QFile>
 #include <QSettings>

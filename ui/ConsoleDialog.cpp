@@ -1,4 +1,4 @@
-#include "ConsoleDialog.h"
+#include "ui/ConsoleDialog.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EngineDialog.h"
-#include "OperationParameters.h"
-#include "ProgressTail.h"
+#include "engine/EngineDialog.h"
+#include "engine/OperationParameters.h"
+#include "ui/ProgressTail.h"
 
 #include <chrono>
 #include <cstdio>

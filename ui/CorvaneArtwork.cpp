@@ -1,4 +1,4 @@
-#include "CorvaneArtwork.h"
+#include "ui/CorvaneArtwork.h"
 
 // The resources live in a static library: initialising them keeps them linked in.
 QIcon ProgramIcon() {

@@ -1,4 +1,4 @@
-#include "CorvaneDialogHost.h"
+#include "ui/CorvaneDialogHost.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

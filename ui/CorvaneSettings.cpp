@@ -1,7 +1,7 @@
-#include "CorvaneSettings.h"
+#include "ui/CorvaneSettings.h"
 
-#include "CRegistryKey.h"
-#include "InstalledDataFolder.h"
+#include "ui/CRegistryKey.h"
+#include "ui/InstalledDataFolder.h"
 
 #include <QString>
 #include <QStringList>

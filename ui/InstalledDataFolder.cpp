@@ -1,4 +1,4 @@
-#include "InstalledDataFolder.h"
+#include "ui/InstalledDataFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "InterruptSignals.h"
+#include "ui/InterruptSignals.h"
 
-#include "PeerWait.h"
+#include "hardware/PeerWait.h"
 
 namespace {
 

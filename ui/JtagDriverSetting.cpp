@@ -1,6 +1,6 @@
-#include "JtagDriverSetting.h"
+#include "ui/JtagDriverSetting.h"
 
-#include "CorvaneSettings.h"
+#include "ui/CorvaneSettings.h"
 
 #include <cstdlib>
 

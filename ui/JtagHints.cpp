@@ -1,4 +1,4 @@
-#include "JtagHints.h"
+#include "ui/JtagHints.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "NameMatch.h"
+#include "ui/NameMatch.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "PortListEntries.h"
+#include "ui/PortListEntries.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PortType.h"
-#include "SerialPortEntry.h"
+#include "engine/PortType.h"
+#include "ui/SerialPortEntry.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ProgressTail.h"
+#include "ui/ProgressTail.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialPortList.h"
+#include "hardware/SerialPortList.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "CorvaneCommandLine.h"
+#include "ui/CorvaneCommandLine.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
-#include "CFlashProgrammerApp.h"
-#include "CorvaneDialogHost.h"
-#include "CorvaneSettings.h"
-#include "CorvaneVersion.h"
-#include "DialogProgramStart.h"
-#include "SerialPortList.h"
+#include "common/DialogProgramStart.h"
+#include "hardware/SerialPortList.h"
+#include "ui/CFlashProgrammerApp.h"
+#include "ui/CorvaneDialogHost.h"
+#include "ui/CorvaneSettings.h"
+#include "ui/CorvaneVersion.h"
 
 #include <QApplication>
 

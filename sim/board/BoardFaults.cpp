@@ -1,7 +1,7 @@
-#include "BoardFaults.h"
+#include "sim/board/BoardFaults.h"
 
-#include "HciPackets.h"
-#include "OptionNumber.h"
+#include "sim/board/HciPackets.h"
+#include "sim/common/OptionNumber.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "BoardLineLoop.h"
+#include "sim/board/BoardLineLoop.h"
 
-#include "LineQueue.h"
+#include "sim/board/LineQueue.h"
 
 #include <algorithm>
 #include <cerrno>

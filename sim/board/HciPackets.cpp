@@ -1,4 +1,4 @@
-#include "HciPackets.h"
+#include "sim/board/HciPackets.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "LineQueue.h"
+#include "sim/board/LineQueue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NorFlash.h"
+#include "sim/common/NorFlash.h"
 
 #include <cstdint>
 #include <deque>

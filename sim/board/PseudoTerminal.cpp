@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "sim/board/PseudoTerminal.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "SimBoardCommandLine.h"
+#include "sim/board/SimBoardCommandLine.h"
 
-#include "OptionNumber.h"
-#include "VersionWord.h"
+#include "sim/board/VersionWord.h"
+#include "sim/common/OptionNumber.h"
 
 #include <optional>
 #include <set>

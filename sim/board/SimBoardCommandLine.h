@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedBoard.h"
+#include "sim/board/SimulatedBoard.h"
 
 #include <string>
 #include <vector>

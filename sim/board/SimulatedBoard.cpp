@@ -1,7 +1,7 @@
-#include "SimulatedBoard.h"
+#include "sim/board/SimulatedBoard.h"
 
-#include "HciPackets.h"
-#include "VersionWord.h"
+#include "sim/board/HciPackets.h"
+#include "sim/board/VersionWord.h"
 
 #include <algorithm>
 #include <utility>

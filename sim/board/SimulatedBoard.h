@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BoardFaults.h"
-#include "BoardRam.h"
-#include "NorFlash.h"
+#include "sim/board/BoardFaults.h"
+#include "sim/common/BoardRam.h"
+#include "sim/common/NorFlash.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "VersionWord.h"
+#include "sim/board/VersionWord.h"
 
 std::optional<std::uint16_t> EncodeVersionWord(unsigned family, unsigned major, unsigned minor) {
     if (family > 31 || major > 7 || minor > 127)

@@ -1,10 +1,10 @@
 // corvane-sim-board: a simulated HCI board on a pseudo-terminal.
-#include "BoardLineLoop.h"
-#include "IntelHexDump.h"
-#include "PseudoTerminal.h"
-#include "SafeFileWriter.h"
-#include "SimBoardCommandLine.h"
-#include "SimStopSignals.h"
+#include "common/SafeFileWriter.h"
+#include "sim/board/BoardLineLoop.h"
+#include "sim/board/PseudoTerminal.h"
+#include "sim/board/SimBoardCommandLine.h"
+#include "sim/common/IntelHexDump.h"
+#include "sim/common/SimStopSignals.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "BoardRam.h"
+#include "sim/common/BoardRam.h"
 
 const BoardRam::Page* BoardRam::Find(std::uint32_t address) const {
     std::uint32_t number = address / kPageSize;

@@ -1,4 +1,4 @@
-#include "FlashGeometry.h"
+#include "sim/common/FlashGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

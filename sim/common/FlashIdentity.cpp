@@ -1,4 +1,4 @@
-#include "FlashIdentity.h"
+#include "sim/common/FlashIdentity.h"
 
 #include <bit>
 

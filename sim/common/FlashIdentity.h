@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashGeometry.h"
+#include "sim/common/FlashGeometry.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "IntelHexDump.h"
+#include "sim/common/IntelHexDump.h"
 
-#include "NorFlash.h"
+#include "sim/common/NorFlash.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "IntelHexLoad.h"
+#include "sim/common/IntelHexLoad.h"
 
-#include "CFlashProgrammerHexFile.h"
-#include "NorFlash.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
+#include "sim/common/NorFlash.h"
 
 #include <array>
 

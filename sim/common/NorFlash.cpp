@@ -1,4 +1,4 @@
-#include "NorFlash.h"
+#include "sim/common/NorFlash.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FlashGeometry.h"
-#include "FlashIdentity.h"
+#include "sim/common/FlashGeometry.h"
+#include "sim/common/FlashIdentity.h"
 
 #include <chrono>
 #include <cstdint>

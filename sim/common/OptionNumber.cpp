@@ -1,4 +1,4 @@
-#include "OptionNumber.h"
+#include "sim/common/OptionNumber.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "SimStopSignals.h"
+#include "sim/common/SimStopSignals.h"
 
 volatile std::sig_atomic_t stopRequested = 0;
 

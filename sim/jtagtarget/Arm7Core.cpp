@@ -1,4 +1,4 @@
-#include "Arm7Core.h"
+#include "sim/jtagtarget/Arm7Core.h"
 
 #include <algorithm>
 

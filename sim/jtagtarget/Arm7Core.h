@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ArmInstruction.h"
-#include "ArmRegisters.h"
-#include "EmbeddedIce.h"
-#include "TargetBus.h"
+#include "sim/jtagtarget/ArmInstruction.h"
+#include "sim/jtagtarget/ArmRegisters.h"
+#include "sim/jtagtarget/EmbeddedIce.h"
+#include "sim/jtagtarget/TargetBus.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // ARM instructions, and the entry points of the instruction model.
-#include "InstructionParts.h"
+#include "sim/jtagtarget/InstructionParts.h"
 
 #include <bit>
 

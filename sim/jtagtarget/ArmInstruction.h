@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArmRegisters.h"
-#include "CommsChannel.h"
+#include "sim/jtagtarget/ArmRegisters.h"
+#include "sim/jtagtarget/CommsChannel.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ArmRegisters.h"
+#include "sim/jtagtarget/ArmRegisters.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "EmbeddedIce.h"
+#include "sim/jtagtarget/EmbeddedIce.h"
 
 namespace {
 

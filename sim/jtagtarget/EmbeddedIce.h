@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommsChannel.h"
+#include "sim/jtagtarget/CommsChannel.h"
 
 #include <array>
 #include <cstdint>

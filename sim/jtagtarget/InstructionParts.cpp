@@ -1,4 +1,4 @@
-#include "InstructionParts.h"
+#include "sim/jtagtarget/InstructionParts.h"
 
 namespace instruction_parts {
 

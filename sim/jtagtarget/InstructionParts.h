@@ -1,7 +1,7 @@
 #pragma once
 
 // What the ARM and Thumb decoders share; internal to the instruction model.
-#include "ArmInstruction.h"
+#include "sim/jtagtarget/ArmInstruction.h"
 
 namespace instruction_parts {
 

@@ -1,4 +1,4 @@
-#include "RemoteBitbang.h"
+#include "sim/jtagtarget/RemoteBitbang.h"
 
 bool RemoteBitbang::Feed(const std::uint8_t* data, std::size_t size, std::string& replies) {
     for (std::size_t i = 0; i < size; ++i) {

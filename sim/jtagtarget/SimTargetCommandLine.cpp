@@ -1,7 +1,7 @@
-#include "SimTargetCommandLine.h"
+#include "sim/jtagtarget/SimTargetCommandLine.h"
 
-#include "FlashGeometry.h"
-#include "OptionNumber.h"
+#include "sim/common/FlashGeometry.h"
+#include "sim/common/OptionNumber.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "SimulatedTarget.h"
+#include "sim/jtagtarget/SimulatedTarget.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Arm7Core.h"
-#include "EmbeddedIce.h"
-#include "TapController.h"
+#include "sim/jtagtarget/Arm7Core.h"
+#include "sim/jtagtarget/EmbeddedIce.h"
+#include "sim/jtagtarget/TapController.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "TapController.h"
+#include "sim/jtagtarget/TapController.h"
 
 namespace {
 

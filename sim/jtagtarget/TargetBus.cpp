@@ -1,4 +1,4 @@
-#include "TargetBus.h"
+#include "sim/jtagtarget/TargetBus.h"
 
 bool TargetBus::Mapped(std::uint32_t aligned) const {
     return aligned < flash_.Size() || (aligned >= kRamBase && aligned - kRamBase < kRamSize) ||

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoardRam.h"
-#include "NorFlash.h"
+#include "sim/common/BoardRam.h"
+#include "sim/common/NorFlash.h"
 
 #include <cstdint>
 #include <cstdio>

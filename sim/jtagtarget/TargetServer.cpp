@@ -1,6 +1,6 @@
-#include "TargetServer.h"
+#include "sim/jtagtarget/TargetServer.h"
 
-#include "RemoteBitbang.h"
+#include "sim/jtagtarget/RemoteBitbang.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

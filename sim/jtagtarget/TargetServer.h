@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedTarget.h"
+#include "sim/jtagtarget/SimulatedTarget.h"
 
 #include <csignal>
 #include <string>

@@ -1,7 +1,7 @@
 // Thumb instructions, as the core's decompressor runs them: most become the ARM instruction
 // they stand for; the PC-relative forms, the branches and the long branch with link are
 // executed here, since their ARM forms scale or align differently.
-#include "InstructionParts.h"
+#include "sim/jtagtarget/InstructionParts.h"
 
 namespace instruction_parts {
 

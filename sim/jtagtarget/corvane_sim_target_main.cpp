@@ -1,11 +1,11 @@
 // corvane-sim-target: a simulated ARM7TDMI board behind its JTAG TAP, over remote_bitbang.
-#include "IntelHexDump.h"
-#include "IntelHexLoad.h"
-#include "SafeFileWriter.h"
-#include "SimStopSignals.h"
-#include "SimTargetCommandLine.h"
-#include "SimulatedTarget.h"
-#include "TargetServer.h"
+#include "common/SafeFileWriter.h"
+#include "sim/common/IntelHexDump.h"
+#include "sim/common/IntelHexLoad.h"
+#include "sim/common/SimStopSignals.h"
+#include "sim/jtagtarget/SimTargetCommandLine.h"
+#include "sim/jtagtarget/SimulatedTarget.h"
+#include "sim/jtagtarget/TargetServer.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "CommandReader.h"
+#include "sim/tracetarget/CommandReader.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "TargetFilters.h"
+#include "sim/tracetarget/TargetFilters.h"
 
 namespace {
 

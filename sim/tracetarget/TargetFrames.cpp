@@ -1,4 +1,4 @@
-#include "TargetFrames.h"
+#include "sim/tracetarget/TargetFrames.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "TargetOptions.h"
+#include "sim/tracetarget/TargetOptions.h"
 
-#include "OptionNumber.h"
+#include "sim/common/OptionNumber.h"
 
 #include <optional>
 #include <type_traits>

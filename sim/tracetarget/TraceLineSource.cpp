@@ -1,4 +1,4 @@
-#include "TraceLineSource.h"
+#include "sim/tracetarget/TraceLineSource.h"
 
 #include <array>
 #include <charconv>

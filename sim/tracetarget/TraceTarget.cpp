@@ -1,6 +1,6 @@
-#include "TraceTarget.h"
+#include "sim/tracetarget/TraceTarget.h"
 
-#include "TargetFrames.h"
+#include "sim/tracetarget/TargetFrames.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CommandReader.h"
-#include "TargetFilters.h"
-#include "TargetOptions.h"
-#include "TraceLineSource.h"
+#include "sim/tracetarget/CommandReader.h"
+#include "sim/tracetarget/TargetFilters.h"
+#include "sim/tracetarget/TargetOptions.h"
+#include "sim/tracetarget/TraceLineSource.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,5 +1,5 @@
-#include "TargetOptions.h"
-#include "TraceTarget.h"
+#include "sim/tracetarget/TargetOptions.h"
+#include "sim/tracetarget/TraceTarget.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "BackgroundProcess.h"
+#include "tests/common/BackgroundProcess.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "tests/common/ChildProcess.h"
 
 #include <csignal>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "CommandOutput.h"
+#include "tests/common/CommandOutput.h"
 
 #include <cstdio>
 

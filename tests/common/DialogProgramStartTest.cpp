@@ -1,6 +1,6 @@
 // The dialog programs before any window: --help and --version, and a machine without a
 // display, where the toolkit would otherwise abort.
-#include "CommandOutput.h"
+#include "tests/common/CommandOutput.h"
 
 #include <gtest/gtest.h>
 

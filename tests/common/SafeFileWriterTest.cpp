@@ -1,6 +1,6 @@
-#include "SafeFileWriter.h"
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "common/SafeFileWriter.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HexFixture.h"
-#include "HexImageBuffer.h"
-#include "TempDir.h"
+#include "datafiles/HexImageBuffer.h"
+#include "tests/common/TempDir.h"
+#include "tests/datafiles/HexFixture.h"
 
 #include <gtest/gtest.h>
 

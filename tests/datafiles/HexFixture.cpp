@@ -1,4 +1,4 @@
-#include "HexFixture.h"
+#include "tests/datafiles/HexFixture.h"
 
 #include <algorithm>
 #include <cstdio>

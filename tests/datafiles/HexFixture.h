@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CFlashProgrammerHexFile.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-#include "HexFixture.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
+#include "tests/datafiles/HexFixture.h"
 
 #include <gtest/gtest.h>
 

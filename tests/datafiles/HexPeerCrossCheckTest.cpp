@@ -1,7 +1,7 @@
 // Images made by srec_cat must decode, block by block and record by record, into exactly the
 // bytes and addresses that objcopy finds in them; files we write must read back the same way.
-#include "HexFixture.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
+#include "tests/datafiles/HexFixture.h"
 
 #include <gtest/gtest.h>
 

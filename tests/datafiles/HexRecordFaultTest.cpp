@@ -1,4 +1,4 @@
-#include "HexRecordFault.h"
+#include "datafiles/HexRecordFault.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ChildProcess.h"
-#include "HexFixture.h"
-#include "TempDir.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TempDir.h"
+#include "tests/datafiles/HexFixture.h"
 
 #include <gtest/gtest.h>
 

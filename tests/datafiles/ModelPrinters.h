@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurationModel.h"
+#include "datafiles/ConfigurationModel.h"
 
 #include <ostream>
 

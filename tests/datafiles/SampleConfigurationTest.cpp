@@ -1,7 +1,7 @@
 // The sample configuration shipped in resources/Data loads into the model the dialog and the
 // engine use, and every name it refers to exists.
-#include "CFlashProgrammerXmlHandler.h"
-#include "ModelPrinters.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
+#include "tests/datafiles/ModelPrinters.h"
 
 #include <gtest/gtest.h>
 

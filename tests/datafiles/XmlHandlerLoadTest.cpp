@@ -1,7 +1,7 @@
 // Where Load finds the configuration: Data/Corvane.xml under the current directory first, then
 // under the install folder.
-#include "CFlashProgrammerXmlHandler.h"
-#include "TempDir.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CFlashProgrammerXmlHandler.h"
-#include "ModelPrinters.h"
-#include "TempDir.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
+#include "tests/common/TempDir.h"
+#include "tests/datafiles/ModelPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AutoResetEvent.h"
-#include "CFlashProgrammerCoreThread.h"
-#include "EngineFixture.h"
+#include "common/AutoResetEvent.h"
+#include "engine/CFlashProgrammerCoreThread.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <atomic>
 #include <future>

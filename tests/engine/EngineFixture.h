@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CFlashProgrammerGuiInterface.h"
-#include "CFlashProgrammerHciInterface.h"
-#include "HexText.h"
-#include "RecordingDialog.h"
-#include "TempDir.h"
+#include "engine/CFlashProgrammerGuiInterface.h"
+#include "engine/CFlashProgrammerHciInterface.h"
+#include "tests/common/TempDir.h"
+#include "tests/engine/HexText.h"
+#include "tests/engine/RecordingDialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "EngineFixture.h"
-#include "FindMismatch.h"
-#include "ScriptText.h"
-#include "SwapBytePairs.h"
+#include "engine/FindMismatch.h"
+#include "engine/ScriptText.h"
+#include "engine/SwapBytePairs.h"
+#include "tests/engine/EngineFixture.h"
 
 using testing::ElementsAre;
 

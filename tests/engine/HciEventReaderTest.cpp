@@ -1,6 +1,6 @@
 // The event reader over a scripted line: which event answers a command, what is passed over,
 // what the credit is, and that every byte lands in the record once.
-#include "HciEventReader.h"
+#include "engine/HciEventReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

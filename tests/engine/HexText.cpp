@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "tests/engine/HexText.h"
 
 #include <cstdio>
 

@@ -1,17 +1,17 @@
 // The engine over a JTAG cable: the real JTAG layer and the remote_bitbang driver against the
 // simulated ARM7TDMI target. Whole sequences of the sample configuration, the erase poll, the
 // verify listing, and the faults with their lines.
-#include "BitbangJtagDriver.h"
-#include "CFlashProgrammerXmlHandler.h"
-#include "CommandOutput.h"
-#include "EngineFixture.h"
-#include "OpenOcdJtagDriver.h"
-#include "OpenOcdTclLink.h"
-#include "OpenOcdTclServer.h"
-#include "RecordingPortDriver.h"
-#include "RemoteBitbangPortDriver.h"
-#include "ScriptText.h"
-#include "SimTargetSession.h"
+#include "datafiles/CFlashProgrammerXmlHandler.h"
+#include "engine/ScriptText.h"
+#include "hardware/BitbangJtagDriver.h"
+#include "hardware/OpenOcdJtagDriver.h"
+#include "hardware/OpenOcdTclLink.h"
+#include "hardware/RemoteBitbangPortDriver.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/hardware/OpenOcdTclServer.h"
+#include "tests/hardware/RecordingPortDriver.h"
+#include "tests/hardware/SimTargetSession.h"
 
 #include <array>
 #include <chrono>

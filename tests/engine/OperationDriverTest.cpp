@@ -1,5 +1,5 @@
-#include "ChildProcess.h"
-#include "EngineFixture.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/engine/EngineFixture.h"
 
 using testing::ElementsAre;
 

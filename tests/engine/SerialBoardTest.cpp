@@ -1,9 +1,9 @@
 // The engine over a real serial line to the simulated board: whole operations per device
 // family, verify listings, and the board's faults.
-#include "CommandOutput.h"
-#include "EngineFixture.h"
-#include "ScriptText.h"
-#include "SimBoardProcess.h"
+#include "engine/ScriptText.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/sim/SimBoardProcess.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 // The exact bytes of commands and the handling of exact answers, against a scripted peer on a
 // pseudo-terminal.
-#include "EngineFixture.h"
-#include "PtyPair.h"
-#include "ScriptText.h"
+#include "engine/ScriptText.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/hardware/PtyPair.h"
 
 #include <array>
 #include <poll.h>

@@ -1,11 +1,11 @@
 // The ARM7TDMI debug layer through a recording driver: which scans each operation makes, in
 // what order, and how captured bits become words.
-#include "CARM7TDMI.h"
-#include "CJTAGPort.h"
-#include "CTalvixPort.h"
-#include "RecordingPortDriver.h"
-#include "TapTrace.h"
-#include "TempDir.h"
+#include "hardware/CARM7TDMI.h"
+#include "hardware/CJTAGPort.h"
+#include "hardware/CTalvixPort.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/RecordingPortDriver.h"
+#include "tests/hardware/TapTrace.h"
 
 #include <gtest/gtest.h>
 

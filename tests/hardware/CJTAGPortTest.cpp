@@ -1,9 +1,9 @@
 // The bit-banged TAP through a recording driver: the exact pin sequences, the write counts of
 // the batching, the cable checks, and captures with and without reads inside the blocks.
-#include "CJTAGPort.h"
-#include "CTalvixPort.h"
-#include "RecordingPortDriver.h"
-#include "TapTrace.h"
+#include "hardware/CJTAGPort.h"
+#include "hardware/CTalvixPort.h"
+#include "tests/hardware/RecordingPortDriver.h"
+#include "tests/hardware/TapTrace.h"
 
 #include <gtest/gtest.h>
 

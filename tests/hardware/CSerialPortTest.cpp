@@ -1,8 +1,8 @@
 // CSerialPort on a pseudo-terminal: the far end stands for the board.
-#include "CSerialPort.h"
-#include "FakeSerialSeams.h"
-#include "PtyPair.h"
-#include "TempDir.h"
+#include "hardware/CSerialPort.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/FakeSerialSeams.h"
+#include "tests/hardware/PtyPair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The parallel-port access through a recording driver: batching, the order of requests, and
 // how a failing driver is remembered.
-#include "CTalvixPort.h"
-#include "RecordingPortDriver.h"
+#include "hardware/CTalvixPort.h"
+#include "tests/hardware/RecordingPortDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SerialLineControl.h"
-#include "SerialMessageBox.h"
+#include "hardware/SerialLineControl.h"
+#include "hardware/SerialMessageBox.h"
 
 #include <string>
 #include <utility>

@@ -1,9 +1,9 @@
 // Corvane's JTAG layer and OpenOCD on the same simulated target: each reads what the other
 // wrote, word for word, and a load marked for system speed the wrong way reads wrong words.
-#include "CommandOutput.h"
-#include "OpenOcdRun.h"
-#include "SimTargetSession.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/OpenOcdRun.h"
+#include "tests/hardware/SimTargetSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "OpenOcdRun.h"
+#include "tests/hardware/OpenOcdRun.h"
 
-#include "CommandOutput.h"
-#include "SimTargetOpenOcdConfig.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "OpenOcdTclServer.h"
+#include "tests/hardware/OpenOcdTclServer.h"
 
-#include "SimTargetOpenOcdConfig.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

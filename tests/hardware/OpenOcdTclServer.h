@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundProcess.h"
-#include "OpenOcdTclLink.h"
+#include "hardware/OpenOcdTclLink.h"
+#include "tests/common/BackgroundProcess.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 // The real port drivers without a parallel port: ppdev's choice of device from the kernel's
 // port descriptions, and the remote_bitbang cable against a scripted server on a Unix socket.
-#include "JtagDriverChoice.h"
-#include "ParallelPortList.h"
-#include "PpdevPortDriver.h"
-#include "RemoteBitbangPortDriver.h"
-#include "TempDir.h"
+#include "hardware/JtagDriverChoice.h"
+#include "hardware/ParallelPortList.h"
+#include "hardware/PpdevPortDriver.h"
+#include "hardware/RemoteBitbangPortDriver.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

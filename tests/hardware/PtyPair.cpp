@@ -1,4 +1,4 @@
-#include "PtyPair.h"
+#include "tests/hardware/PtyPair.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "RecordingPortDriver.h"
+#include "tests/hardware/RecordingPortDriver.h"
 
 #include <algorithm>
 

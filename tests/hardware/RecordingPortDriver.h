@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CTalvixPort.h"
-#include "PortDriver.h"
+#include "hardware/CTalvixPort.h"
+#include "hardware/PortDriver.h"
 
 #include <cstdint>
 #include <deque>

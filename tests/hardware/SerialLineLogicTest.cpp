@@ -1,7 +1,7 @@
 // The DTR/RTS logic and the failure boxes, through fakes of the terminal calls.
-#include "CSerialPort.h"
-#include "FakeSerialSeams.h"
-#include "PtyPair.h"
+#include "hardware/CSerialPort.h"
+#include "tests/hardware/FakeSerialSeams.h"
+#include "tests/hardware/PtyPair.h"
 
 #include <gtest/gtest.h>
 

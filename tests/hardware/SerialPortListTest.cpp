@@ -1,6 +1,6 @@
-#include "SerialPortList.h"
-#include "PtyPair.h"
-#include "TempDir.h"
+#include "hardware/SerialPortList.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/PtyPair.h"
 
 #include <gtest/gtest.h>
 

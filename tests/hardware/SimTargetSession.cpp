@@ -1,6 +1,6 @@
-#include "SimTargetSession.h"
+#include "tests/hardware/SimTargetSession.h"
 
-#include "RemoteBitbangPortDriver.h"
+#include "hardware/RemoteBitbangPortDriver.h"
 
 namespace {
 

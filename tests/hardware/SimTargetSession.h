@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CARM7TDMI.h"
-#include "CJTAGPort.h"
-#include "CTalvixPort.h"
-#include "SimBoardProcess.h"
+#include "hardware/CARM7TDMI.h"
+#include "hardware/CJTAGPort.h"
+#include "hardware/CTalvixPort.h"
+#include "tests/sim/SimBoardProcess.h"
 
 #include <string>
 #include <vector>

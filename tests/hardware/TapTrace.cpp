@@ -1,6 +1,6 @@
-#include "TapTrace.h"
+#include "tests/hardware/TapTrace.h"
 
-#include "TapController.h"
+#include "sim/jtagtarget/TapController.h"
 
 std::uint64_t TapScan::Value() const {
     std::uint64_t value = 0;

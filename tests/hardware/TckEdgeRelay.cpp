@@ -1,6 +1,6 @@
-#include "TckEdgeRelay.h"
+#include "tests/hardware/TckEdgeRelay.h"
 
-#include "StreamConnect.h"
+#include "hardware/StreamConnect.h"
 
 #include <netinet/in.h>
 #include <poll.h>

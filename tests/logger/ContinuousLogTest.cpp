@@ -1,8 +1,8 @@
 // The window's continuous log: lines appended in the text form, and a full disk reported once,
 // after which the log stays closed.
-#include "ContinuousLog.h"
+#include "logger/ContinuousLog.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Highlight rules: saved to a file and loaded back as they were, the first matching rule
 // chosen by text or module, and what a file may not hold.
-#include "HighlightRules.h"
+#include "logger/HighlightRules.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // zelto-logger as a user runs it: registering the add-in, headless output from the simulated
 // target, a clean end at Ctrl-C, and what it says when something is missing.
-#include "BackgroundProcess.h"
-#include "CommandOutput.h"
-#include "TempDir.h"
-#include "TraceTargetProcess.h"
+#include "tests/common/BackgroundProcess.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/TraceTargetProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The viewer's filter: levels, modules, include and exclude terms as substrings or regular
 // expressions, with and without case, and all of them together.
-#include "LineFilter.h"
-#include "LiteralSearch.h"
+#include "logger/LineFilter.h"
+#include "logger/LiteralSearch.h"
 
 #include <gtest/gtest.h>
 

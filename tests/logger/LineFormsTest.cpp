@@ -1,10 +1,10 @@
 // The forms of a log line: text with and without the time, and JSON lines as jq reads them.
-#include "LineForms.h"
-#include "IsoTime.h"
-#include "LevelNames.h"
+#include "logger/LineForms.h"
+#include "logger/IsoTime.h"
+#include "logger/LevelNames.h"
 
-#include "CommandOutput.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

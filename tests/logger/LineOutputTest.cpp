@@ -1,8 +1,8 @@
 // The headless host's line output: whole lines from many threads, each thread's lines in
 // order, cause before effect across threads, lines longer than a thread's buffer, a failing
 // output, and the lines of a quiet or ended thread at Flush.
-#include "LineOutput.h"
-#include "TempDir.h"
+#include "logger/LineOutput.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The viewer's bounded line store: the oldest lines go first and are counted, numbers stay,
 // whole blocks are given back.
-#include "LogLineStore.h"
+#include "logger/LogLineStore.h"
 
 #include <gtest/gtest.h>
 

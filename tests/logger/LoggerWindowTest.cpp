@@ -1,11 +1,11 @@
 // zelto-logger's table model and window (offscreen), the window against the simulated target.
-#include "LoggerWindow.h"
-#include "AddInRegistry.h"
-#include "HighlightDialog.h"
-#include "LogTableModel.h"
-#include "TempDir.h"
-#include "TraceTargetProcess.h"
-#include "ViewerSettings.h"
+#include "logger/LoggerWindow.h"
+#include "logger/AddInRegistry.h"
+#include "logger/HighlightDialog.h"
+#include "logger/LogTableModel.h"
+#include "logger/ViewerSettings.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/TraceTargetProcess.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Lines handed from the add-ins' threads to the window: a batch given back holds none of its
 // old lines when it is taken again.
-#include "PendingLines.h"
+#include "logger/PendingLines.h"
 
 #include <gtest/gtest.h>
 

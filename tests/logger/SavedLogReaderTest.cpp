@@ -1,9 +1,9 @@
 // Saved logs read back: both forms give the lines that were written, whatever their text holds.
-#include "SavedLogReader.h"
-#include "LineForms.h"
-#include "LogTableModel.h"
+#include "logger/SavedLogReader.h"
+#include "logger/LineForms.h"
+#include "logger/LogTableModel.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The timeline's bins, kept up by the store as lines are stored and dropped, against a count
 // of the stored lines themselves.
-#include "LogLineStore.h"
+#include "logger/LogLineStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Corvane's debug sequences, scan for scan, against the simulated target: halting, register
 // and flash writes through system-speed stores, eight-word reads, restart. The driver below is
 // the test's own account of those sequences.
-#include "BitbangCable.h"
-#include "IntelHexDump.h"
+#include "sim/common/IntelHexDump.h"
+#include "tests/sim/BitbangCable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The core's debug-state pipeline, scan by scan, against the worked tables of the ARM7TDMI's
 // debug timing: each Scan is one chain-1 scan followed by one debug clock.
-#include "Arm7Core.h"
+#include "sim/jtagtarget/Arm7Core.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The core running code from memory: results, traps and aborts as the architecture takes them.
-#include "Arm7Core.h"
+#include "sim/jtagtarget/Arm7Core.h"
 
 #include <gtest/gtest.h>
 

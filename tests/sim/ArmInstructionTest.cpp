@@ -1,5 +1,5 @@
 // Instruction semantics of the simulated core: results, flags and the bus transfers planned.
-#include "ArmInstruction.h"
+#include "sim/jtagtarget/ArmInstruction.h"
 
 #include <gtest/gtest.h>
 

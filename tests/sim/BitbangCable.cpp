@@ -1,4 +1,4 @@
-#include "BitbangCable.h"
+#include "tests/sim/BitbangCable.h"
 
 std::string BitbangCable::Send(const std::string& bytes) {
     std::string replies;

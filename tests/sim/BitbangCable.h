@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RemoteBitbang.h"
+#include "sim/jtagtarget/RemoteBitbang.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "HciLink.h"
+#include "tests/sim/HciLink.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CSerialPort.h"
+#include "hardware/CSerialPort.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // The NOR flash model's command set, on a clock the test moves.
-#include "NorFlash.h"
+#include "sim/common/NorFlash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SimBoardCommandLine.h"
-#include "VersionWord.h"
+#include "sim/board/SimBoardCommandLine.h"
+#include "sim/board/VersionWord.h"
 
 #include <gtest/gtest.h>
 

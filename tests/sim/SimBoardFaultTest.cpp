@@ -1,6 +1,6 @@
 // The simulated board's faults, as a host on its pseudo-terminal sees them.
-#include "HciLink.h"
-#include "SimBoardProcess.h"
+#include "tests/sim/HciLink.h"
+#include "tests/sim/SimBoardProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SimBoardProcess.h"
+#include "tests/sim/SimBoardProcess.h"
 
-#include "BackgroundProcess.h"
+#include "tests/common/BackgroundProcess.h"
 
 #include <chrono>
 #include <csignal>

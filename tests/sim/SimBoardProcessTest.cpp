@@ -1,7 +1,7 @@
 // corvane-sim-board as a process, driven through CSerialPort on its pseudo-terminal.
-#include "SimBoardProcess.h"
-#include "HciLink.h"
-#include "TempDir.h"
+#include "tests/sim/SimBoardProcess.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/HciLink.h"
 
 #include <gtest/gtest.h>
 

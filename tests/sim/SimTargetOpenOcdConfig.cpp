@@ -1,6 +1,6 @@
-#include "SimTargetOpenOcdConfig.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // multiplies and swaps. Each result is read back from the target through Corvane's JTAG layer
 // or the target's bus log, and OpenOCD's log is searched for the fallbacks it takes in silence.
 // Each run prints the TCK edges and the queue flushes it took.
-#include "CommandOutput.h"
-#include "SimTargetOpenOcdConfig.h"
-#include "SimTargetSession.h"
-#include "TckEdgeRelay.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/SimTargetSession.h"
+#include "tests/hardware/TckEdgeRelay.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // corvane-sim-target as a program: its sockets, faults and dump, and OpenOCD driving it.
-#include "CFlashProgrammerHexFile.h"
-#include "CommandOutput.h"
-#include "SimBoardProcess.h"
-#include "SimTargetOpenOcdConfig.h"
-#include "TempDir.h"
+#include "datafiles/CFlashProgrammerHexFile.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/SimBoardProcess.h"
+#include "tests/sim/SimTargetOpenOcdConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The simulated target's TAP through its remote_bitbang input.
-#include "BitbangCable.h"
+#include "tests/sim/BitbangCable.h"
 
 #include <gtest/gtest.h>
 

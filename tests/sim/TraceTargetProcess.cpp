@@ -1,6 +1,6 @@
-#include "TraceTargetProcess.h"
+#include "tests/sim/TraceTargetProcess.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <csignal>
 

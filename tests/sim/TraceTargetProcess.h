@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackgroundProcess.h"
+#include "tests/common/BackgroundProcess.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
-#include "CommandReader.h"
-#include "TargetFilters.h"
-#include "TargetOptions.h"
-#include "ThreadedSocket.h"
-#include "TraceCommands.h"
-#include "TraceTargetProcess.h"
+#include "sim/tracetarget/CommandReader.h"
+#include "sim/tracetarget/TargetFilters.h"
+#include "sim/tracetarget/TargetOptions.h"
+#include "tests/sim/TraceTargetProcess.h"
+#include "traceaddin/ThreadedSocket.h"
+#include "traceaddin/TraceCommands.h"
 
-#include "BackgroundProcess.h"
-#include "TempDir.h"
+#include "tests/common/BackgroundProcess.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

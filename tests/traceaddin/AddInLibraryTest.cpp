@@ -1,7 +1,7 @@
 // libzeltotrace.so as a host sees it: loaded with dlopen, reached through its four exports and
 // the installed header alone.
-#include "RecordingEventSink.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
+#include "tests/traceaddin/RecordingEventSink.h"
 
 #include <zeltotrace/LoggerControl.h>
 

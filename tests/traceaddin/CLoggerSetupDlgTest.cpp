@@ -1,12 +1,12 @@
-#include "CLoggerSetupDlg.h"
-#include "DialogControls.h"
-#include "LoggerControl.h"
-#include "LoggerSetupDlgHost.h"
-#include "LoopbackServer.h"
-#include "ModuleNames.h"
-#include "QtWait.h"
-#include "TempDir.h"
-#include "TraceTargetProcess.h"
+#include "traceaddin/CLoggerSetupDlg.h"
+#include "tests/common/DialogControls.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/TraceTargetProcess.h"
+#include "tests/traceaddin/LoopbackServer.h"
+#include "tests/traceaddin/QtWait.h"
+#include "traceaddin/LoggerControl.h"
+#include "traceaddin/LoggerSetupDlgHost.h"
+#include "traceaddin/ModuleNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "traceaddin/IniFile.h"
 
 #include <gtest/gtest.h>
 

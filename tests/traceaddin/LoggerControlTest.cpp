@@ -1,6 +1,6 @@
-#include "LoggerControl.h"
-#include "RecordingEventSink.h"
-#include "ZeltoStoreFixture.h"
+#include "traceaddin/LoggerControl.h"
+#include "tests/traceaddin/RecordingEventSink.h"
+#include "tests/traceaddin/ZeltoStoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ProfileStore.h"
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "traceaddin/ProfileStore.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

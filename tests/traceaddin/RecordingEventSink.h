@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoggerEventsBase.h"
+#include "logger/LoggerEventsBase.h"
 
 #include <atomic>
 #include <chrono>

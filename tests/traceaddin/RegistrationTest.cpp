@@ -1,5 +1,5 @@
-#include "Registration.h"
-#include "ZeltoStoreFixture.h"
+#include "traceaddin/Registration.h"
+#include "tests/traceaddin/ZeltoStoreFixture.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

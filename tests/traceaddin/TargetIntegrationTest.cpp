@@ -1,13 +1,13 @@
 // The add-in object against zelto-sim-target: filters applied by the target, its faults, and
 // reconnection when it stops and comes back.
-#include "LoggerControl.h"
-#include "ModuleNames.h"
-#include "QtWait.h"
-#include "RecordingEventSink.h"
-#include "SlowEventSink.h"
-#include "TraceLineSource.h"
-#include "TraceTargetProcess.h"
-#include "ZeltoStoreFixture.h"
+#include "sim/tracetarget/TraceLineSource.h"
+#include "tests/sim/TraceTargetProcess.h"
+#include "tests/traceaddin/QtWait.h"
+#include "tests/traceaddin/RecordingEventSink.h"
+#include "tests/traceaddin/SlowEventSink.h"
+#include "tests/traceaddin/ZeltoStoreFixture.h"
+#include "traceaddin/LoggerControl.h"
+#include "traceaddin/ModuleNames.h"
 
 #include <gtest/gtest.h>
 

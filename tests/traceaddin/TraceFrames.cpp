@@ -1,4 +1,4 @@
-#include "TraceFrames.h"
+#include "tests/traceaddin/TraceFrames.h"
 
 // Appended byte by byte first: GCC 12 takes an insert after a list-initialised start for an
 // overflow.

@@ -1,13 +1,13 @@
 // The trace link end to end against a loopback server: connect, traffic, commands, peer close,
 // reconnection, errors and destruction. Also built alone under ThreadSanitizer.
-#include "LoggerControl.h"
-#include "LoopbackServer.h"
-#include "QtWait.h"
-#include "RecordingEventSink.h"
-#include "SlowEventSink.h"
-#include "SocketError.h"
-#include "TraceFrames.h"
-#include "ZeltoStoreFixture.h"
+#include "tests/traceaddin/LoopbackServer.h"
+#include "tests/traceaddin/QtWait.h"
+#include "tests/traceaddin/RecordingEventSink.h"
+#include "tests/traceaddin/SlowEventSink.h"
+#include "tests/traceaddin/TraceFrames.h"
+#include "tests/traceaddin/ZeltoStoreFixture.h"
+#include "traceaddin/LoggerControl.h"
+#include "traceaddin/SocketError.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "TraceReceiver.h"
-#include "TraceFrames.h"
+#include "traceaddin/TraceReceiver.h"
+#include "tests/traceaddin/TraceFrames.h"
 
 #include <gtest/gtest.h>
 

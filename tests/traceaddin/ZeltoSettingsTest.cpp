@@ -1,7 +1,7 @@
-#include "ZeltoSettings.h"
-#include "ZeltoStoreFixture.h"
+#include "traceaddin/ZeltoSettings.h"
+#include "tests/traceaddin/ZeltoStoreFixture.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

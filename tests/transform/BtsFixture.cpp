@@ -1,6 +1,6 @@
-#include "BtsFixture.h"
+#include "tests/transform/BtsFixture.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 BtsFixture::BtsFixture() {
     bytes_ = "BTSB";

@@ -1,7 +1,7 @@
-#include "BtsScriptReader.h"
-#include "BtsFixture.h"
-#include "TempDir.h"
-#include "TransformScript.h"
+#include "transform/BtsScriptReader.h"
+#include "tests/common/TempDir.h"
+#include "tests/transform/BtsFixture.h"
+#include "transform/TransformScript.h"
 
 #include <gtest/gtest.h>
 

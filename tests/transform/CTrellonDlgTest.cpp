@@ -1,8 +1,8 @@
-#include "CTrellonDlg.h"
-#include "BtsFixture.h"
-#include "DialogControls.h"
-#include "TempDir.h"
-#include "TrellonDialogHost.h"
+#include "transform/CTrellonDlg.h"
+#include "tests/common/DialogControls.h"
+#include "tests/common/TempDir.h"
+#include "tests/transform/BtsFixture.h"
+#include "transform/TrellonDialogHost.h"
 
 #include <QAction>
 #include <QApplication>

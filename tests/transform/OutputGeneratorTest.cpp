@@ -1,8 +1,8 @@
-#include "OutputGenerator.h"
-#include "BtsFixture.h"
-#include "ScriptStem.h"
-#include "TempDir.h"
-#include "TransformScript.h"
+#include "transform/OutputGenerator.h"
+#include "tests/common/TempDir.h"
+#include "tests/transform/BtsFixture.h"
+#include "transform/ScriptStem.h"
+#include "transform/TransformScript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "TrellonCommandLine.h"
-#include "BtsFixture.h"
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "transform/TrellonCommandLine.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TempDir.h"
+#include "tests/transform/BtsFixture.h"
 
 #include <gtest/gtest.h>
 

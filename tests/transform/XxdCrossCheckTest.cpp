@@ -1,8 +1,8 @@
 // The bytes of the array forms must be the very bytes of the packets, as xxd -i prints them.
-#include "BtsFixture.h"
-#include "CommandOutput.h"
-#include "TempDir.h"
-#include "TransformScript.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/transform/BtsFixture.h"
+#include "transform/TransformScript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BoardSession.h"
+#include "tests/ui/BoardSession.h"
 
-#include "CommandOutput.h"
+#include "tests/common/CommandOutput.h"
 
 #include <algorithm>
 #include <csignal>

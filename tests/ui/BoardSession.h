@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CliProcess.h"
-#include "SimBoardProcess.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/SimBoardProcess.h"
+#include "tests/ui/CliProcess.h"
 
 #include <chrono>
 #include <memory>

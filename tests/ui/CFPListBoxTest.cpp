@@ -1,4 +1,4 @@
-#include "CFPListBox.h"
+#include "ui/CFPListBox.h"
 
 #include <QApplication>
 #include <QClipboard>

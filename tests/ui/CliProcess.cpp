@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "tests/ui/CliProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CliRun.h"
+#include "tests/ui/CliRun.h"
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The terminal front end's running line: what each redraw puts on the terminal.
-#include "ConsoleDialog.h"
-#include "TempDir.h"
+#include "ui/ConsoleDialog.h"
+#include "tests/common/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // corvane-cli against boards that answer wrongly or talk unasked, and images that cannot be read
 // twice: no success over wrong data, no erase without a usable image, every stop within a
 // second of its signal with the HCI log kept.
-#include "BoardSession.h"
-#include "CliProcess.h"
-#include "CommandOutput.h"
-#include "SimBoardProcess.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/SimBoardProcess.h"
+#include "tests/ui/BoardSession.h"
+#include "tests/ui/CliProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

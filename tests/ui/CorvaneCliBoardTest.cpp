@@ -1,11 +1,11 @@
 // corvane-cli against the simulated board: a whole programming session, and its HCI log as a
 // packet analyser reads it.
-#include "CliProcess.h"
-#include "CommandOutput.h"
-#include "CorvaneCommandLine.h"
-#include "CorvaneSettings.h"
-#include "SimBoardProcess.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/sim/SimBoardProcess.h"
+#include "tests/ui/CliProcess.h"
+#include "ui/CorvaneCommandLine.h"
+#include "ui/CorvaneSettings.h"
 
 #include <QSettings>
 

@@ -3,9 +3,9 @@
 // flash right, every byte received is in the HCI log, and the analyser finds nothing malformed
 // in it; a controller that never gives a credit or only sends what the host passes over ends
 // with the time-out line in the wait's time.
-#include "BoardSession.h"
-#include "CliProcess.h"
-#include "CommandOutput.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/ui/BoardSession.h"
+#include "tests/ui/CliProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // corvane-cli over JTAG to the simulated target, through the remote_bitbang cable and through
 // OpenOCD (remote_bitbang adapter, bare TAP): a whole session, faults of the target, which
 // driver setting holds, and the hint when the cable's port cannot be had.
-#include "CommandOutput.h"
-#include "CorvaneSettings.h"
-#include "JtagDriverSetting.h"
-#include "OpenOcdTclServer.h"
-#include "SimTargetSession.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/OpenOcdTclServer.h"
+#include "tests/hardware/SimTargetSession.h"
+#include "ui/CorvaneSettings.h"
+#include "ui/JtagDriverSetting.h"
 
 #include <QSettings>
 

@@ -1,13 +1,13 @@
 // corvane-cli over JTAG against far ends that never answer as the driver expects: what
 // answered instead is named, memory stays bounded, and a signal ends every wait at once with
 // the HCI log kept.
-#include "CliRun.h"
-#include "CommandOutput.h"
-#include "MisbehavingPeer.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/ui/CliRun.h"
+#include "tests/ui/MisbehavingPeer.h"
 
 #ifdef ZELTO_SIM_TARGET_PATH
-#include "TraceTargetProcess.h"
+#include "tests/sim/TraceTargetProcess.h"
 #endif
 
 #include <gmock/gmock.h>

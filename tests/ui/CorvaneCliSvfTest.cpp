@@ -2,10 +2,10 @@
 // simulated target (its erases in TCK time at the file's frequency), a target whose flash or
 // core does not do what the file expects, the exact file for a small image, and what SVF mode
 // refuses.
-#include "CommandOutput.h"
-#include "OpenOcdRun.h"
-#include "SimTargetSession.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "tests/hardware/OpenOcdRun.h"
+#include "tests/hardware/SimTargetSession.h"
 
 #include <QSettings>
 

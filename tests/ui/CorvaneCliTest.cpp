@@ -1,7 +1,7 @@
-#include "CommandOutput.h"
-#include "CorvaneCommandLine.h"
-#include "CorvaneSettings.h"
-#include "TempDir.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/TempDir.h"
+#include "ui/CorvaneCommandLine.h"
+#include "ui/CorvaneSettings.h"
 
 #include <QSettings>
 

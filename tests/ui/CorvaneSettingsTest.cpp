@@ -1,6 +1,6 @@
-#include "CorvaneSettings.h"
-#include "CRegistryKey.h"
-#include "TempDir.h"
+#include "ui/CorvaneSettings.h"
+#include "tests/common/TempDir.h"
+#include "ui/CRegistryKey.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The hint corvane-cli adds when the JTAG cable or its port cannot be had names what to check
 // for the driver in use.
-#include "JtagHints.h"
+#include "ui/JtagHints.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

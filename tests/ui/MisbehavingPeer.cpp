@@ -1,4 +1,4 @@
-#include "MisbehavingPeer.h"
+#include "tests/ui/MisbehavingPeer.h"
 
 #include <netinet/in.h>
 #include <poll.h>
