@@ -1,5 +1,7 @@
 #include "ConsoleDialog.h"
 
+#include "ProgressJsonLines.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -53,6 +55,8 @@ bool ConsoleDialog::GetParameters(OperationParameters& parameters) {
 }
 
 void ConsoleDialog::ClearMessages() {
+    if (options_.jsonLines)
+        WriteJson("clear", {});
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
     pending_.reset();
@@ -61,6 +65,8 @@ void ConsoleDialog::ClearMessages() {
 
 // A line is final once another follows it; only the last one may still change.
 void ConsoleDialog::AddMessage(const std::string& text) {
+    if (options_.jsonLines)
+        WriteJson("line", {{"text", text}});
     PrintLastLine();
     progress_ = 0;
     pending_ = text;
@@ -69,13 +75,15 @@ void ConsoleDialog::AddMessage(const std::string& text) {
 }
 
 void ConsoleDialog::ReplaceLastMessage(const std::string& text) {
+    if (options_.jsonLines)
+        WriteJson("update", {{"text", text}});
     pending_ = text;
     lastLine_ = text;
     DrawLastLine();
 }
 
 void ConsoleDialog::PrintLastLine() {
-    if (!pending_)
+    if (!pending_ || options_.jsonLines)
         return;
     WriteOut((options_.liveOutput ? "\r\033[K" : "") + *pending_ + "\n");
     pending_.reset();
@@ -126,7 +134,14 @@ void ConsoleDialog::WriteOut(const std::string& text) {
     std::fflush(err_);
 }
 
+void ConsoleDialog::WriteJson(const std::string& event,
+                              const std::vector<std::pair<std::string, std::string>>& fields) {
+    WriteOut(ProgressJsonLine(event, fields));
+}
+
 void ConsoleDialog::SetProgress(int percent) {
+    if (options_.jsonLines && percent != progress_)
+        WriteJson("progress", {{"percent", std::to_string(percent)}});
     progress_ = percent;
     DrawLastLine();
 }
@@ -162,6 +177,8 @@ MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const 
                                                  MessageKind kind, const std::string& detail) {
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
+    if (options_.jsonLines)
+        WriteJson("message", {{"kind", KindName(kind)}, {"text", text}, {"detail", detail}});
     std::fprintf(err_, "%s: %s\n", KindName(kind), text.c_str());
     if (!detail.empty())
         std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
@@ -183,6 +200,8 @@ MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const 
 }
 
 void ConsoleDialog::AddDetail(const std::string& detail) {
+    if (options_.jsonLines)
+        WriteJson("detail", {{"text", detail}});
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
     std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The terminal front end's side of the engine: the progress list on standard output, message
 // boxes on standard error, questions answered by an option or on the terminal.
@@ -19,6 +21,7 @@ class ConsoleDialog : public EngineDialog {
         bool interactive = false; // questions and pauses on the terminal
         bool liveOutput = false;  // running lines rewritten in place, with a progress bar
         int columns = 0;          // the terminal's width; 0 asks the terminal at each redraw
+        bool jsonLines = false;   // the list and the messages as JSON lines on standard output
         std::function<bool()> stopRequested = [] { return false; };
     };
 
@@ -46,6 +49,8 @@ class ConsoleDialog : public EngineDialog {
 
   private:
     void DrawLastLine();
+    void WriteJson(const std::string& event,
+                   const std::vector<std::pair<std::string, std::string>>& fields);
     void WriteOut(const std::string& text);
     int Columns() const;
     void PrintLastLine();

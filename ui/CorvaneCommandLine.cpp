@@ -19,6 +19,7 @@
 #include "JtagDriverSetting.h"
 #include "JtagHints.h"
 #include "ParallelPortList.h"
+#include "ProductionRun.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -233,7 +234,10 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineOption listPorts("list-ports",
                                  "List the serial ports found, with the paths of the setting "
                                  "\"Extra Ports\", and exit.");
-    QCommandLineOption port("port", "The port: a serial device path, script or jtag:1..3.", "PORT");
+    QCommandLineOption port("port",
+                            "The port: a serial device path, script or jtag:1..3; repeated, "
+                            "a board on each.",
+                            "PORT");
     QCommandLineOption type("type", "The memory type, by name.", "TYPE");
     QCommandLineOption sequence("sequence", "The sequence of that type, by name.", "SEQUENCE");
     QCommandLineOption hex("hex", "The HEX file to program, load, verify or read into.", "FILE");
@@ -259,6 +263,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     QCommandLineOption no("no", "Answer No to every question.");
     parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
                        scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+    ProductionOptions production(parser);
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -275,6 +280,11 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     }
     if (!parser.positionalArguments().isEmpty())
         return UsageError(parser, err, "unexpected argument");
+    if (production.Requested()) {
+        std::string problem;
+        std::optional<ProductionPlan> plan = production.Plan(arguments, problem);
+        return plan ? RunProductionLine(*plan, out, err) : UsageError(parser, err, problem);
+    }
     if (parser.isSet(listPorts)) {
         ListPorts(out, err);
         return 0;
@@ -371,7 +381,9 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     // A dumb terminal takes no escape sequences: each line is written once, as to a file.
     const char* terminal = std::getenv("TERM");
-    options.liveOutput = isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb");
+    options.jsonLines = production.JsonFormat();
+    options.liveOutput =
+        isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb") && !options.jsonLines;
     InterruptSignals interruptions;
     options.stopRequested = [] { return InterruptSignals::Received() != 0; };
 

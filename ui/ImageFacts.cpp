@@ -1,0 +1,52 @@
+#include "ImageFacts.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+// The data bytes of the Intel HEX records of type 00; what the rate of programming counts.
+std::uint64_t DataBytes(const std::string& text) {
+    std::uint64_t bytes = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() >= 9 && line[0] == ':' && line.compare(7, 2, "00") == 0)
+            bytes += std::stoul(line.substr(1, 2), nullptr, 16);
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool ReadImageOnce(const std::string& name, const std::string& folder, ImageFacts& facts,
+                   std::string& error) {
+    std::ifstream in(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!in.is_open()) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    facts.name = name;
+    facts.copyPath = folder + "/image.hex";
+    facts.fileSize = text.size();
+    facts.crc32 = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    facts.dataBytes = DataBytes(text);
+    std::ofstream copy(facts.copyPath, std::ios::binary);
+    copy << text;
+    copy.close();
+    if (!copy) {
+        error = "cannot write " + facts.copyPath;
+        return false;
+    }
+    return true;
+}
