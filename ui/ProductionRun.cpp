@@ -27,7 +27,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
 // A board's run stops within a second of a signal; one that has not ended well after that
 // hangs, and is killed so that it cannot hold up the end of the others.
-constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr auto kStopGrace = std::chrono::seconds(3);
 
 volatile std::sig_atomic_t signalsReceived = 0;
 volatile std::sig_atomic_t lastSignal = 0;

@@ -1,0 +1,223 @@
+// corvane-cli on a production line: several simulated boards at once, each in a run of its
+// own, with a report line per attempt.
+#include "CliProcess.h"
+#include "CommandOutput.h"
+#include "SimBoardProcess.h"
+#include "TempDir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+using testing::HasSubstr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kType = "16-bit NOR flash, 1 MB (16 sectors of 64 KB)";
+constexpr const char* kSequence = "Erase chip, program and verify";
+// The answer to the 20th block written says the write failed.
+constexpr const char* kFailsMidProgram = "status:0xffe1=0x12@20";
+
+// Simulated boards in one folder, reached by the links board1, board2 ... so that a pattern
+// matches them, and a 64 KB image for them all.
+class ProductionLine : public testing::Test {
+  protected:
+    ProductionLine() {
+        image = dir.File("image.hex");
+        CommandOutput("srec_cat -generate 0 0x10000 -random -o " + image + " -intel");
+    }
+
+    std::string Link(int number) const { return dir.File("board" + std::to_string(number)); }
+
+    void AddBoard(int number, std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments{
+            "--family",        "4",
+            "--major",         "2",
+            "--minor",         "1",
+            "--erase-time-ms", "300",
+            "--link",          Link(number),
+            "--dump",          dir.File("flash" + std::to_string(number) + ".hex")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        boards[number] = std::make_unique<SimBoardProcess>(arguments);
+        ASSERT_FALSE(boards[number]->PortPath().empty());
+    }
+
+    std::vector<std::string> Arguments(std::vector<std::string> more) const {
+        std::vector<std::string> arguments{"--ports",    dir.File("board*"), "--type", kType,
+                                           "--sequence", kSequence,          "--hex",  image,
+                                           "--yes",      "--report",         Report()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+
+    std::string Report() const { return dir.File("report.jsonl"); }
+
+    // Each line of the report, parsed; a line that is no JSON object fails the test.
+    std::vector<QJsonObject> ReportObjects() const {
+        std::vector<QJsonObject> objects;
+        std::istringstream lines(ReadWholeFile(Report()));
+        for (std::string line; std::getline(lines, line);) {
+            QJsonParseError error{};
+            QJsonDocument document =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+            EXPECT_EQ(document.object().value("schema").toInt(), 1) << line;
+            objects.push_back(document.object());
+        }
+        return objects;
+    }
+
+    std::vector<QJsonObject> Attempts(int board) const {
+        std::vector<QJsonObject> attempts;
+        for (const QJsonObject& object : ReportObjects())
+            if (object.value("board").toString().toStdString() == Link(board))
+                attempts.push_back(object);
+        return attempts;
+    }
+
+    bool FlashHolds(int number) {
+        boards[number]->Stop();
+        return CommandOutput("srec_cat " + dir.File("flash" + std::to_string(number) + ".hex") +
+                             " -intel -crop 0 0x10000 -o - -intel | srec_cmp - -intel " + image +
+                             " -intel && echo same") == "same\n";
+    }
+
+    TempDir dir;
+    std::string image;
+    std::map<int, std::unique_ptr<SimBoardProcess>> boards;
+};
+
+// Four boards of which one fails mid-program, one is unplugged mid-run and one is slow: the
+// others are programmed right, each attempt has its report line, the summary names the
+// failed ones, and each line of the output is a whole line of one board.
+TEST_F(ProductionLine, BoardsThatFailLeaveTheOthersProgrammed) {
+    AddBoard(1);
+    AddBoard(2, {"--fault", "status:0xffe1=0x12"});
+    AddBoard(3, {"--fault", "hangup-after:60"});
+    AddBoard(4, {"--pace"});
+    CliProcess cli(dir, Arguments({}));
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(60)), 1);
+    const std::string& output = cli.Output();
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_THAT(line, testing::MatchesRegex("(.*/board[1-4]|corvane-cli): .+")) << line;
+    EXPECT_THAT(output, HasSubstr(Link(2) + ": ERROR in response to HCI_Program_Memory_Block\n"));
+    EXPECT_THAT(output, HasSubstr("corvane-cli: 2 boards passed, 2 failed: " + Link(2) + ", " +
+                                  Link(3) + "\n"));
+    EXPECT_TRUE(FlashHolds(1));
+    EXPECT_TRUE(FlashHolds(4));
+
+    std::vector<QJsonObject> objects = ReportObjects();
+    ASSERT_EQ(objects.size(), 5u) << ReadWholeFile(Report());
+    for (int board : {1, 2, 3, 4}) {
+        ASSERT_EQ(Attempts(board).size(), 1u) << board;
+        QJsonObject attempt = Attempts(board).front();
+        EXPECT_EQ(attempt.value("result").toString(),
+                  board == 1 || board == 4 ? "passed" : "failed");
+        EXPECT_EQ(attempt.value("device").toString(), "Veltra3 Version 2.01");
+        EXPECT_EQ(attempt.value("attempt").toInt(), 1);
+        EXPECT_EQ(attempt.value("sequence").toString(), kSequence);
+        EXPECT_EQ(
+            attempt.value("image").toObject().value("crc32").toString().toStdString(),
+            CommandOutput("gzip -c " + image + " | tail -c8 | od -An -tx4 -N4 | tr -d ' \\n'"));
+        EXPECT_GT(attempt.value("phases").toArray().size(), 3);
+    }
+    EXPECT_EQ(Attempts(2).front().value("failing_line").toString(),
+              "ERROR in response to HCI_Program_Memory_Block");
+    QJsonObject summary = objects.back();
+    EXPECT_EQ(summary.value("record").toString(), "summary");
+    EXPECT_EQ(summary.value("failed").toArray().size(), 2);
+}
+
+// A failed board is run again from the start, and passes; one that passed is not run twice.
+TEST_F(ProductionLine, RetriesRunOnlyTheFailedBoardsAgain) {
+    AddBoard(1);
+    AddBoard(2, {"--fault", kFailsMidProgram});
+    CliProcess cli(dir, Arguments({"--retry", "2"}));
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(60)), 0) << cli.Output();
+    EXPECT_THAT(ReadWholeFile(dir.File("stderr.txt")),
+                HasSubstr(Link(2) + ": failed; retry 1 of 2\n"));
+    ASSERT_EQ(Attempts(1).size(), 1u);
+    ASSERT_EQ(Attempts(2).size(), 2u);
+    EXPECT_EQ(Attempts(2)[0].value("result").toString(), "failed");
+    EXPECT_EQ(Attempts(2)[1].value("result").toString(), "passed");
+    EXPECT_EQ(Attempts(2)[1].value("attempt").toInt(), 2);
+    EXPECT_TRUE(FlashHolds(1));
+    EXPECT_TRUE(FlashHolds(2));
+}
+
+// --wait starts a board whose port appears after the start, and ends after --count boards.
+TEST_F(ProductionLine, WaitStartsABoardWhenItsPortAppears) {
+    CliProcess cli(dir, Arguments({"--wait", "--count", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    AddBoard(1);
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(30)), 0) << cli.Output();
+    EXPECT_THAT(cli.Output(), HasSubstr(Link(1) + ": Operation Ended Successfully\n"));
+    EXPECT_EQ(Attempts(1).size(), 1u);
+    EXPECT_TRUE(FlashHolds(1));
+}
+
+// Ctrl-C during four slow boards stops each at its next safe point, all within a second or so.
+TEST_F(ProductionLine, ASignalStopsEveryBoard) {
+    for (int board : {1, 2, 3, 4})
+        AddBoard(board, {"--pace"});
+    CliProcess cli(dir, Arguments({}));
+    ASSERT_TRUE(cli.WaitForOutput("Reading file to local buffer\n")) << cli.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto sent = Clock::now();
+    kill(cli.Pid(), SIGINT);
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 130);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2500));
+    for (int board : {1, 2, 3, 4}) {
+        ASSERT_EQ(Attempts(board).size(), 1u) << board;
+        EXPECT_EQ(Attempts(board).front().value("result").toString(), "interrupted") << board;
+    }
+    EXPECT_THAT(cli.Output(), HasSubstr("Operation interrupted\n"));
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// A board's run that hangs holds up no other board, and a signal still ends the whole run.
+TEST_F(ProductionLine, ARunThatHangsHoldsUpNoOther) {
+    for (int board : {1, 2, 3})
+        AddBoard(board, {"--pace"});
+    CliProcess cli(dir, Arguments({}));
+    ASSERT_TRUE(cli.WaitForOutput("Veltra3 Version 2.01\n")) << cli.Output();
+    std::vector<pid_t> children = ChildrenOf(cli.Pid());
+    ASSERT_EQ(children.size(), 3u);
+    kill(children[0], SIGSTOP);
+    ASSERT_TRUE(cli.WaitForOutput("Operation Ended Successfully\n")) << cli.Output();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The two that run on have ended; the stopped one never will by itself.
+    EXPECT_EQ(ChildrenOf(cli.Pid()).size(), 1u);
+    kill(cli.Pid(), SIGINT);
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 130);
+    EXPECT_THAT(cli.Output(), HasSubstr("corvane-cli: 2 boards passed, 1 failed"));
+    int crashed = 0;
+    for (int board : {1, 2, 3})
+        for (const QJsonObject& attempt : Attempts(board))
+            crashed += attempt.value("result").toString() == "crashed";
+    EXPECT_EQ(crashed, 1);
+}
+
+} // namespace
