@@ -13,6 +13,6 @@ struct BoardRow {
     std::string result; // empty while it runs
 };
 
-// The row fitted to width columns (never longer, so that no redraw wraps): the board's name
-// keeps its end (by-id paths differ there), the phase gives way before the result.
+// The row fitted to width columns, short of the last one so that no redraw wraps; the board's
+// name keeps its end (by-id paths differ there).
 std::string FormatBoardRow(const BoardRow& row, int width);

@@ -318,6 +318,10 @@ void ProductionRun::Redraw(bool force) {
                 row.bytesPerSecond = image_.dataBytes * row.percent / 100.0 / inPhase;
         }
         row.result = board->Running() ? "" : board->result.empty() ? "waiting" : board->result;
+        if (board->progress && !board->progress->FailingLine().empty())
+            row.phase = board->progress->FailingLine();
+        if (row.result == "passed")
+            row.percent = 100;
         if (board->retryAt)
             row.result = "retrying";
         text += "\r\033[K" + FormatBoardRow(row, width) + "\n";
@@ -389,7 +393,7 @@ int ProductionRun::Run() {
     std::string names;
     for (const std::string& name : failed)
         names += (names.empty() ? ": " : ", ") + name;
-    std::fprintf(out_, "corvane-cli: %zu boards passed, %zu failed%s\n", passed.size(),
+    std::fprintf(out_, "corvane-cli: %zu passed, %zu failed%s\n", passed.size(),
                  failed.size(), names.c_str());
     std::fflush(out_);
     report_.AddSummary(passed, failed);

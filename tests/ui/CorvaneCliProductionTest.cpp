@@ -115,8 +115,8 @@ TEST_F(ProductionLine, BoardsThatFailLeaveTheOthersProgrammed) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_THAT(line, testing::MatchesRegex("(.*/board[1-4]|corvane-cli): .+")) << line;
     EXPECT_THAT(output, HasSubstr(Link(2) + ": ERROR in response to HCI_Program_Memory_Block\n"));
-    EXPECT_THAT(output, HasSubstr("corvane-cli: 2 boards passed, 2 failed: " + Link(2) + ", " +
-                                  Link(3) + "\n"));
+    EXPECT_THAT(output,
+                HasSubstr("corvane-cli: 2 passed, 2 failed: " + Link(2) + ", " + Link(3) + "\n"));
     EXPECT_TRUE(FlashHolds(1));
     EXPECT_TRUE(FlashHolds(4));
 
@@ -212,7 +212,7 @@ TEST_F(ProductionLine, ARunThatHangsHoldsUpNoOther) {
     EXPECT_EQ(ChildrenOf(cli.Pid()).size(), 1u);
     kill(cli.Pid(), SIGINT);
     EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 130);
-    EXPECT_THAT(cli.Output(), HasSubstr("corvane-cli: 2 boards passed, 1 failed"));
+    EXPECT_THAT(cli.Output(), HasSubstr("corvane-cli: 2 passed, 1 failed"));
     int crashed = 0;
     for (int board : {1, 2, 3})
         for (const QJsonObject& attempt : Attempts(board))
@@ -221,3 +221,62 @@ TEST_F(ProductionLine, ARunThatHangsHoldsUpNoOther) {
 }
 
 } // namespace
+
+// The live view in a terminal of a width: one row per board, redrawn in place (a board never
+// has two rows on the screen), never wider than the terminal.
+class LiveView : public ProductionLine, public testing::WithParamInterface<int> {
+  protected:
+    std::string Tmux(const std::string& command) const {
+        return CommandOutput("tmux -S " + dir.File("tmux.socket") + " " + command);
+    }
+    std::string Screen() const { return Tmux("capture-pane -p -t view"); }
+
+    // The rows of the screen: the lines with a board's name and a blank after it.
+    std::vector<std::string> Rows(const std::string& screen) const {
+        std::vector<std::string> rows;
+        std::istringstream lines(screen);
+        for (std::string line; std::getline(lines, line);)
+            if (testing::Matches(testing::MatchesRegex(".*board[12] .*"))(line))
+                rows.push_back(line);
+        return rows;
+    }
+
+    ~LiveView() override { Tmux("kill-server 2>/dev/null"); }
+};
+
+TEST_P(LiveView, ShowsOneRowPerBoardFittedToTheWidth) {
+    int width = GetParam();
+    AddBoard(1, {"--pace"});
+    AddBoard(2, {"--fault", "status:0xffe1=0x12"});
+    std::string command = "cd " SAMPLE_RESOURCES " && XDG_CONFIG_HOME=" + dir.File("config") +
+                          " " CORVANE_CLI_PATH " --ports '" + dir.File("board*") + "' --type '" +
+                          kType + "' --sequence '" + kSequence + "' --hex " + image +
+                          " --yes; echo exit \\$?; sleep 60";
+    Tmux("new-session -d -s view -x " + std::to_string(width) + " -y 30 \"" + command + "\"");
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::string screen;
+    bool sawRunning = false;
+    while (Clock::now() < deadline && (screen = Screen()).find("exit ") == std::string::npos) {
+        std::vector<std::string> rows = Rows(screen);
+        if (!rows.empty()) {
+            ASSERT_EQ(rows.size(), 2u) << screen;
+            sawRunning = sawRunning || rows[0].ends_with("running");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(sawRunning) << screen;
+    EXPECT_THAT(screen, HasSubstr("exit 1\n"));
+    std::vector<std::string> rows = Rows(screen);
+    ASSERT_EQ(rows.size(), 2u) << screen;
+    EXPECT_THAT(rows[0], testing::EndsWith("passed")) << screen;
+    EXPECT_THAT(rows[1], testing::EndsWith("failed")) << screen;
+    for (const std::string& row : rows)
+        EXPECT_LT(row.size(), static_cast<std::size_t>(width)) << row;
+    EXPECT_THAT(rows[0], HasSubstr(" 100% "));
+    if (width >= 100) {
+        EXPECT_THAT(rows[0], HasSubstr("Veltra3 Version 2.01"));
+        EXPECT_THAT(rows[1], HasSubstr("ERROR in response to"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, LiveView, testing::Values(40, 120));
