@@ -81,7 +81,10 @@ void BoardReport::AddAttempt(const BoardAttempt& attempt, const BoardProgress& p
                        {"result", Text(attempt.result)},
                        {"exit_status", attempt.exitStatus},
                        {"failing_line", Text(progress.FailingLine())},
-                       {"detail", Text(progress.Detail())}};
+                       {"detail", Text(progress.Detail())},
+                       {"serial_number", attempt.serialNumber ? QJsonValue(static_cast<qint64>(
+                                                                    *attempt.serialNumber))
+                                                              : QJsonValue()}};
     WriteLine(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n");
 }
 

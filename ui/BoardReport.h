@@ -5,7 +5,9 @@
 #include "ImageFacts.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct BoardAttempt {
     std::chrono::system_clock::time_point start, end;
     std::string result; // passed, failed, interrupted, crashed
     int exitStatus = 0;
+    std::optional<std::uint64_t> serialNumber;
 };
 
 // --report FILE: one JSON object a line, appended and flushed to the disk as each attempt ends,

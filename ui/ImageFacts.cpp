@@ -41,6 +41,7 @@ bool ReadImageOnce(const std::string& name, const std::string& folder, ImageFact
     facts.crc32 = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
     facts.dataBytes = DataBytes(text);
+    facts.text = text;
     std::ofstream copy(facts.copyPath, std::ios::binary);
     copy << text;
     copy.close();

@@ -11,6 +11,7 @@ struct ImageFacts {
     std::uint64_t fileSize = 0;
     std::uint32_t crc32 = 0;     // of the file's bytes
     std::uint64_t dataBytes = 0; // the bytes its data records carry
+    std::string text;
 };
 
 // Copies the file into folder; false with the reason in error.

@@ -7,8 +7,8 @@ namespace {
 
 // Options whose value a production run sets itself for each board, or that only it reads.
 const std::set<std::string> kPerBoardOptions = {
-    "--port",    "--ports",       "--report",  "--retry", "--count",
-    "--log-dir", "--jtag-driver", "--hci-log", "--hex",   "--format"};
+    "--port",        "--ports",   "--report", "--retry",  "--count",        "--log-dir",
+    "--jtag-driver", "--hci-log", "--hex",    "--format", "--serial-number"};
 const std::set<std::string> kPerBoardFlags = {"--wait"};
 
 std::vector<std::string> SharedArguments(const std::vector<std::string>& arguments) {
@@ -60,14 +60,20 @@ ProductionOptions::ProductionOptions(QCommandLineParser& parser)
       format_("format",
               "text (the default) or json: the progress list and messages as JSON "
               "lines.",
-              "FORMAT") {
-    parser.addOptions({ports_, report_, retry_, wait_, count_, logDir_, format_});
+              "FORMAT"),
+      serialNumber_("serial-number",
+                    "Write the next serial number into each board's image: BYTES bytes at "
+                    "ADDRESS, counting from FIRST by STEP (default 1); a number is used up "
+                    "only when its board passed.",
+                    "ADDRESS:BYTES:FIRST[:STEP]") {
+    parser.addOptions({ports_, report_, retry_, wait_, count_, logDir_, format_, serialNumber_});
 }
 
 bool ProductionOptions::Requested() const {
     return parser_.values("port").size() > 1 || parser_.values("jtag-driver").size() > 1 ||
            parser_.isSet(ports_) || parser_.isSet(report_) || parser_.isSet(retry_) ||
-           parser_.isSet(wait_) || parser_.isSet(count_) || parser_.isSet(logDir_);
+           parser_.isSet(wait_) || parser_.isSet(count_) || parser_.isSet(logDir_) ||
+           parser_.isSet(serialNumber_);
 }
 
 std::optional<ProductionPlan> ProductionOptions::Plan(const std::vector<std::string>& arguments,
@@ -102,6 +108,11 @@ std::optional<ProductionPlan> ProductionOptions::Plan(const std::vector<std::str
         problem = "name --type and --sequence";
     else if (parser_.isSet("hci-log"))
         problem = "with several boards, each board's HCI log is kept by --log-dir";
+    else if (parser_.isSet(serialNumber_) && !(plan.serialNumber = ParseSerialNumberPlan(
+                                                   parser_.value(serialNumber_).toStdString())))
+        problem = "--serial-number takes ADDRESS:BYTES:FIRST[:STEP], BYTES 1 to 8";
+    else if (plan.serialNumber && !parser_.isSet("hex"))
+        problem = "--serial-number writes into the image of --hex: name it";
     else if (JsonFormat())
         problem = "--format json is for one board; several boards write --report";
     if (!problem.empty())
@@ -114,6 +125,7 @@ std::optional<ProductionPlan> ProductionOptions::Plan(const std::vector<std::str
     plan.retries = retries.value_or(0);
     plan.wait = parser_.isSet(wait_);
     plan.count = count.value_or(0);
+    plan.serialNumberFile = SerialNumberStore::DefaultPath();
     plan.sharedArguments = SharedArguments(arguments);
     return plan;
 }

@@ -3,6 +3,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "SerialNumbers.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ struct ProductionPlan {
     int retries = 0;
     bool wait = false;
     int count = 0; // under --wait: end after this many boards; 0 for no end but a signal
+    std::optional<SerialNumberPlan> serialNumber;
+    std::string serialNumberFile;
     // The arguments every board's run shares, without those the production run sets per board.
     std::vector<std::string> sharedArguments;
 };
@@ -49,5 +53,5 @@ class ProductionOptions {
 
   private:
     QCommandLineParser& parser_;
-    QCommandLineOption ports_, report_, retry_, wait_, count_, logDir_, format_;
+    QCommandLineOption ports_, report_, retry_, wait_, count_, logDir_, format_, serialNumber_;
 };

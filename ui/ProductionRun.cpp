@@ -6,6 +6,7 @@
 #include "BoardReport.h"
 #include "BoardRows.h"
 #include "ImageFacts.h"
+#include "SerialNumbers.h"
 
 #include <algorithm>
 #include <csignal>
@@ -100,6 +101,7 @@ struct Board {
     std::string result; // of the last attempt that ended
     std::ofstream log;  // its progress list under --log-dir
     std::optional<Clock::time_point> retryAt;
+    std::optional<std::uint64_t> serialNumber; // taken for the attempt under way
     bool Running() const { return process != nullptr; }
 };
 
@@ -121,6 +123,7 @@ class ProductionRun {
     void PassSignalsOn();
     void WatchPorts();
     void Redraw(bool force);
+    std::string NumberedImage(Board& board);
     void Say(const std::string& board, const std::string& line, std::FILE* stream);
     bool AnyRunning() const;
     bool Finished() const;
@@ -135,6 +138,7 @@ class ProductionRun {
     std::string workFolder_;
     ImageFacts image_;
     BoardReport report_;
+    std::optional<SerialNumberStore> serialNumbers_;
     int forwarded_ = 0;
     std::optional<Clock::time_point> stoppedAt_;
     std::size_t drawnRows_ = 0;
@@ -159,6 +163,8 @@ bool ProductionRun::Prepare() {
                      made.message().c_str());
         return false;
     }
+    if (plan_.serialNumber)
+        serialNumbers_.emplace(plan_.serialNumberFile, *plan_.serialNumber);
     for (const BoardTarget& target : plan_.boards)
         boards_.push_back(std::make_unique<Board>(target));
     return true;
@@ -175,8 +181,14 @@ void ProductionRun::Start(Board& board) {
     arguments.insert(arguments.end(), {"--port", board.target.port, "--format", "json"});
     if (!board.target.jtagDriver.empty())
         arguments.insert(arguments.end(), {"--jtag-driver", board.target.jtagDriver});
-    if (!image_.copyPath.empty())
+    if (plan_.serialNumber) {
+        std::string hex = NumberedImage(board);
+        if (hex.empty())
+            return;
+        arguments.insert(arguments.end(), {"--hex", hex});
+    } else if (!image_.copyPath.empty()) {
         arguments.insert(arguments.end(), {"--hex", image_.copyPath});
+    }
     if (!plan_.logDir.empty()) {
         std::string stem = plan_.logDir + "/" + FileNameOf(board.target.Label()) + "-" +
                            TimeStamp(board.start) + "-" + std::to_string(board.attempt);
@@ -184,6 +196,30 @@ void ProductionRun::Start(Board& board) {
         board.log = std::ofstream(stem + ".log");
     }
     board.process = std::make_unique<BoardProcess>(arguments);
+}
+
+// The image with the board's own serial number; empty when no number could be had, which
+// stops the run: no board goes on without one.
+std::string ProductionRun::NumberedImage(Board& board) {
+    std::string error;
+    board.serialNumber = serialNumbers_->Take(error);
+    std::string path = workFolder_ + "/" + FileNameOf(board.target.Label()) + ".hex";
+    std::ofstream file(path);
+    if (board.serialNumber)
+        file << WithSerialNumber(image_.text, *plan_.serialNumber, *board.serialNumber);
+    file.close();
+    if (board.serialNumber && !file)
+        error = "cannot write " + path;
+    if (!board.serialNumber || !file) {
+        Say(board.target.Label(), "corvane-cli: " + error, err_);
+        if (board.serialNumber)
+            serialNumbers_->GiveBack(*board.serialNumber, error);
+        board.serialNumber.reset();
+        board.result = "failed";
+        stoppedAt_ = Clock::now();
+        return {};
+    }
+    return path;
 }
 
 void ProductionRun::Say(const std::string& board, const std::string& line, std::FILE* stream) {
@@ -229,8 +265,14 @@ void ProductionRun::EndAttempt(Board& board, int status) {
     BoardAttempt attempt{board.target.Label(), board.target.port,
                          board.adapter,        board.attempt,
                          board.start,          std::chrono::system_clock::now(),
-                         board.result,         status};
+                         board.result,         status,
+                         board.serialNumber};
     report_.AddAttempt(attempt, *board.progress, image_, plan_.flashType, plan_.sequence);
+    std::string error;
+    if (board.serialNumber && board.result != "passed" &&
+        !serialNumbers_->GiveBack(*board.serialNumber, error))
+        Say(board.target.Label(), "corvane-cli: " + error, err_);
+    board.serialNumber.reset();
     board.process.reset();
     if (board.result == "failed" && board.attempt <= plan_.retries && !stoppedAt_) {
         Say(board.target.Label(),
@@ -393,8 +435,8 @@ int ProductionRun::Run() {
     std::string names;
     for (const std::string& name : failed)
         names += (names.empty() ? ": " : ", ") + name;
-    std::fprintf(out_, "corvane-cli: %zu passed, %zu failed%s\n", passed.size(),
-                 failed.size(), names.c_str());
+    std::fprintf(out_, "corvane-cli: %zu passed, %zu failed%s\n", passed.size(), failed.size(),
+                 names.c_str());
     std::fflush(out_);
     report_.AddSummary(passed, failed);
     std::filesystem::remove_all(workFolder_);

@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -280,3 +282,66 @@ TEST_P(LiveView, ShowsOneRowPerBoardFittedToTheWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, LiveView, testing::Values(40, 120));
+
+// The four bytes at 0x100 of a board's flash, least significant first.
+std::string NumberInFlash(const std::string& dump) {
+    return CommandOutput("srec_cat " + dump +
+                         " -intel -crop 0x100 0x104 -offset -0x100 -o - -binary | od -An -tu4 | "
+                         "tr -d ' \\n'");
+}
+
+// Each passed board gets the next number in its flash; a failed board's number goes to the
+// next board, and the count goes on where it stood when the program runs again.
+TEST_F(ProductionLine, SerialNumbersAreUsedUpOnlyByBoardsThatPassed) {
+    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    std::vector<std::string> numbered{"--serial-number", "0x100:4:1000"};
+    AddBoard(1);
+    AddBoard(2, {"--fault", "status:0xffe1=0x12"});
+    AddBoard(3);
+    CliProcess first(dir, Arguments(numbered));
+    EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 1) << first.Output();
+    std::set<std::string> passed;
+    for (int board : {1, 3}) {
+        boards[board]->Stop();
+        std::string number = NumberInFlash(dir.File("flash" + std::to_string(board) + ".hex"));
+        passed.insert(number);
+        EXPECT_EQ(std::to_string(Attempts(board).front().value("serial_number").toInteger()),
+                  number);
+    }
+    boards[2]->Stop();
+    // The program again, on boards 1 and 3 only (board 2 is gone): the next two numbers.
+    std::filesystem::remove(Link(2));
+    AddBoard(1);
+    AddBoard(3);
+    CliProcess second(dir, Arguments(numbered));
+    EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 0) << second.Output();
+    for (int board : {1, 3}) {
+        boards[board]->Stop();
+        passed.insert(NumberInFlash(dir.File("flash" + std::to_string(board) + ".hex")));
+    }
+    EXPECT_EQ(passed, (std::set<std::string>{"1000", "1001", "1002", "1003"}));
+}
+
+// One board with --format json: every line of standard output is a versioned JSON object, the
+// progress list's lines and its percentages among them.
+TEST_F(ProductionLine, OneBoardWritesJsonLines) {
+    AddBoard(1);
+    CliProcess cli(dir, {"--port", Link(1), "--type", kType, "--sequence", kSequence, "--hex",
+                         image, "--yes", "--format", "json"});
+    EXPECT_EQ(cli.Wait(), 0) << cli.Output();
+    std::vector<std::string> texts;
+    bool percent = false;
+    std::istringstream lines(cli.Output());
+    for (std::string line; std::getline(lines, line);) {
+        QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        ASSERT_EQ(object.value("format").toInt(), 1) << line;
+        if (object.value("event").toString() == "line")
+            texts.push_back(object.value("text").toString().toStdString());
+        percent = percent || (object.value("event").toString() == "progress" &&
+                              object.value("percent").toInt() > 0);
+    }
+    EXPECT_TRUE(percent);
+    EXPECT_THAT(texts, testing::IsSupersetOf({"Veltra3 Version 2.01", "Programming 0%",
+                                              "Operation Ended Successfully"}));
+    EXPECT_TRUE(FlashHolds(1));
+}
