@@ -305,6 +305,7 @@ TEST_F(ProductionLine, SerialNumbersAreUsedUpOnlyByBoardsThatPassed) {
         boards[board]->Stop();
         std::string number = NumberInFlash(dir.File("flash" + std::to_string(board) + ".hex"));
         passed.insert(number);
+        ASSERT_EQ(Attempts(board).size(), 1u) << board;
         EXPECT_EQ(std::to_string(Attempts(board).front().value("serial_number").toInteger()),
                   number);
     }
