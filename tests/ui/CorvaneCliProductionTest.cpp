@@ -172,6 +172,27 @@ TEST_F(ProductionLine, WaitStartsABoardWhenItsPortAppears) {
     EXPECT_TRUE(FlashHolds(1));
 }
 
+// Under --wait a board that ended is not run again while its port stays; once the port goes
+// and comes back (the next board plugged in), that board is run.
+TEST_F(ProductionLine, WaitRunsTheNextBoardOnceThePortCameBack) {
+    AddBoard(1);
+    CliProcess cli(dir, Arguments({"--wait", "--count", "2"}));
+    ASSERT_TRUE(cli.WaitForOutput(Link(1) + ": Operation Ended Successfully\n")) << cli.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Attempts(1).size(), 1u);
+    boards[1]->Stop();
+    ASSERT_FALSE(std::filesystem::exists(Link(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    AddBoard(1);
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(30)), 0) << cli.Output();
+    ASSERT_EQ(Attempts(1).size(), 2u);
+    for (const QJsonObject& attempt : Attempts(1)) {
+        EXPECT_EQ(attempt.value("result").toString(), "passed");
+        EXPECT_EQ(attempt.value("attempt").toInt(), 1);
+    }
+    EXPECT_TRUE(FlashHolds(1));
+}
+
 // Ctrl-C during four slow boards stops each at its next safe point, all within a second or so.
 TEST_F(ProductionLine, ASignalStopsEveryBoard) {
     for (int board : {1, 2, 3, 4})
