@@ -1,9 +1,10 @@
 #include "ImageFacts.h"
 
+#include "FailureText.h"
+
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,13 +27,13 @@ std::uint64_t DataBytes(const std::string& text) {
 bool ReadImageOnce(const std::string& name, const std::string& folder, ImageFacts& facts,
                    std::string& error) {
     std::ifstream in(name, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+    if (!in.is_open()) {
+        error = FileFailure("read", name, errno);
         return false;
     }
-    if (!in.is_open()) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = FileFailure("read", name, errno);
         return false;
     }
     facts.name = name;
@@ -46,7 +47,7 @@ bool ReadImageOnce(const std::string& name, const std::string& folder, ImageFact
     copy << text;
     copy.close();
     if (!copy) {
-        error = "cannot write " + facts.copyPath;
+        error = FileFailure("write", facts.copyPath, errno);
         return false;
     }
     return true;
