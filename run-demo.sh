@@ -49,6 +49,24 @@ wait $board
 show "The image read back holds the sample firmware" \
     "srec_cat $out/read.hex -intel -crop 0 0x800 -o - -intel | srec_cmp - -intel samples/firmware.hex -intel && echo same bytes"
 
+# Three simulated boards at once, each in a run of its own; the report has a JSON line each.
+mkdir -p "$out/line"
+lineboards=()
+for n in 1 2 3; do
+    ../build/sim/corvane-sim-board --family 4 --major 2 --minor 1 --erase-time-ms 300 \
+        --link "$out/line/board$n" > /dev/null &
+    lineboards+=($!)
+done
+for n in 1 2 3; do
+    for _ in $(seq 50); do [ -e "$out/line/board$n" ] && break; sleep 0.1; done
+done
+show "Three boards at once, each line prefixed with its board" \
+    "$corvane --ports '$out/line/board*' --type \"$type\" --sequence \"Erase chip, program and verify\" --hex samples/firmware.hex --yes --report $out/line/report.jsonl 2>/dev/null | grep -E 'Version|Operation|passed'"
+show "The report, through jq" \
+    "jq -c 'select(.record == \"attempt\") | {board, result, device, image: .image.crc32, seconds: ([.phases[].seconds] | add | floor)}' $out/line/report.jsonl"
+kill -TERM "${lineboards[@]}"
+wait "${lineboards[@]}"
+
 # A simulated ARM7TDMI target behind its JTAG TAP, reached over OpenOCD's remote_bitbang
 # protocol on a free TCP port, which it names on its first line. It keeps a typical board's
 # timing (its default): each flash word takes its time to program, the core to halt and to

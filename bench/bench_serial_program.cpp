@@ -1,6 +1,7 @@
 // Programs a 64 KB image into the simulated board paced at 115200 baud and compares the payload
 // rate with what the line allows for 200-byte blocks: each block is a 210-byte command and a
 // 7-byte answer, every byte 10 bits on the line.
+#include "bench/EightBoards.h"
 #include "bench/QuietDialog.h"
 #include "engine/CFlashProgrammerGuiInterface.h"
 #include "engine/CFlashProgrammerHciInterface.h"
@@ -49,7 +50,8 @@ std::string StartBoard(const std::string& boardProgram, pid_t& pid) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_serial_program PATH/TO/corvane-sim-board\n");
+        std::fprintf(stderr, "usage: bench_serial_program PATH/TO/corvane-sim-board "
+                             "[PATH/TO/corvane-cli RESOURCES-FOLDER]\n");
         return 2;
     }
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_serial_program";
@@ -79,8 +81,8 @@ int main(int argc, char** argv) {
     engine.ClosePort();
     kill(board, SIGTERM);
     waitpid(board, nullptr, 0);
-    std::filesystem::remove_all(dir);
     if (!ok) {
+        std::filesystem::remove_all(dir);
         std::fprintf(stderr, "programming failed: %s\n", dialog.last.c_str());
         return 1;
     }
@@ -91,5 +93,7 @@ int main(int argc, char** argv) {
     std::printf("payload rate:                  %.0f bytes/s\n", payloadRate);
     std::printf("line limit for 200-byte blocks: %.0f bytes/s\n", lineLimit);
     std::printf("ratio: %.3f of the limit (goal: at least 0.98)\n", payloadRate / lineLimit);
-    return 0;
+    bool eight = argc < 4 || BenchEightBoards(argv[1], argv[2], argv[3], image, lineLimit);
+    std::filesystem::remove_all(dir);
+    return eight ? 0 : 1;
 }

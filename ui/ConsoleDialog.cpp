@@ -1,5 +1,7 @@
 #include "ui/ConsoleDialog.h"
 
+#include "ui/ProgressJsonLines.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -51,6 +53,8 @@ bool ConsoleDialog::GetParameters(OperationParameters& parameters) {
 }
 
 void ConsoleDialog::ClearMessages() {
+    if (options_.jsonLines)
+        WriteJson("clear", {});
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
     pending_.reset();
@@ -59,6 +63,8 @@ void ConsoleDialog::ClearMessages() {
 
 // A line is final once another follows it; only the last one may still change.
 void ConsoleDialog::AddMessage(const std::string& text) {
+    if (options_.jsonLines)
+        WriteJson("line", {{"text", text}});
     PrintLastLine();
     progress_ = 0;
     bytes_.reset();
@@ -68,13 +74,15 @@ void ConsoleDialog::AddMessage(const std::string& text) {
 }
 
 void ConsoleDialog::ReplaceLastMessage(const std::string& text) {
+    if (options_.jsonLines)
+        WriteJson("update", {{"text", text}});
     pending_ = text;
     lastLine_ = text;
     DrawLastLine();
 }
 
 void ConsoleDialog::PrintLastLine() {
-    if (!pending_)
+    if (!pending_ || options_.jsonLines)
         return;
     WriteOut((options_.liveOutput ? "\r\033[K" : "") + *pending_ + "\n");
     pending_.reset();
@@ -136,7 +144,14 @@ void ConsoleDialog::WriteOut(const std::string& text) {
     std::fflush(err_);
 }
 
+void ConsoleDialog::WriteJson(const std::string& event,
+                              const std::vector<std::pair<std::string, std::string>>& fields) {
+    WriteOut(ProgressJsonLine(event, fields));
+}
+
 void ConsoleDialog::SetProgress(int percent) {
+    if (options_.jsonLines && percent != progress_)
+        WriteJson("progress", {{"percent", std::to_string(percent)}});
     progress_ = percent;
     DrawLastLine();
 }
@@ -172,6 +187,8 @@ MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const 
                                                  MessageKind kind, const std::string& detail) {
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
+    if (options_.jsonLines)
+        WriteJson("message", {{"kind", KindName(kind)}, {"text", text}, {"detail", detail}});
     std::fprintf(err_, "%s: %s\n", KindName(kind), text.c_str());
     if (!detail.empty())
         std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());
@@ -193,6 +210,8 @@ MessageButton ConsoleDialog::ShowDetailedMessage(const std::string& text, const 
 }
 
 void ConsoleDialog::AddDetail(const std::string& detail) {
+    if (options_.jsonLines)
+        WriteJson("detail", {{"text", detail}});
     if (options_.liveOutput && pending_)
         WriteOut("\r\033[K");
     std::fprintf(err_, "corvane-cli: %s\n", detail.c_str());

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The terminal front end's side of the engine: the progress list on standard output, message
 // boxes on standard error, questions answered by an option or on the terminal.
@@ -21,6 +23,7 @@ class ConsoleDialog : public EngineDialog {
         bool interactive = false; // questions and pauses on the terminal
         bool liveOutput = false;  // running lines rewritten in place, with a progress bar
         int columns = 0;          // the terminal's width; 0 asks the terminal at each redraw
+        bool jsonLines = false;   // the list and the messages as JSON lines on standard output
         std::function<bool()> stopRequested = [] { return false; };
         std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     };
@@ -50,6 +53,8 @@ class ConsoleDialog : public EngineDialog {
 
   private:
     void DrawLastLine();
+    void WriteJson(const std::string& event,
+                   const std::vector<std::pair<std::string, std::string>>& fields);
     void WriteOut(const std::string& text);
     int Columns() const;
     void PrintLastLine();

@@ -20,6 +20,7 @@
 #include "hardware/ParallelPortList.h"
 #include "ui/JtagDriverSetting.h"
 #include "ui/JtagHints.h"
+#include "ui/ProductionRun.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -243,7 +244,9 @@ struct CorvaneArguments {
     QCommandLineOption listPorts{"list-ports",
                                  "List the serial ports found, with the paths of the setting "
                                  "\"Extra Ports\", and exit."};
-    QCommandLineOption port{"port", "The port: a serial device path, script, jtag:1..3 or svf.",
+    QCommandLineOption port{"port",
+                            "The port: a serial device path, script, jtag:1..3 or svf; "
+                            "repeated, a board on each.",
                             "PORT"};
     QCommandLineOption type{"type", "The memory type, by name.", "TYPE"};
     QCommandLineOption sequence{"sequence", "The sequence of that type, by name.", "SEQUENCE"};
@@ -268,6 +271,8 @@ struct CorvaneArguments {
         "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE"};
     QCommandLineOption yes{"yes", "Answer Yes to every question."};
     QCommandLineOption no{"no", "Answer No to every question."};
+    // Declared after the options above, so that --help lists them after those.
+    std::optional<ProductionOptions> production;
 
     std::string Value(const QCommandLineOption& option) const {
         return parser.value(option).toStdString();
@@ -278,6 +283,7 @@ CorvaneArguments::CorvaneArguments() {
     parser.setApplicationDescription(kDescription);
     parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
                        scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+    production.emplace(parser);
 }
 
 // One operation, as the command line asks for it.
@@ -311,6 +317,11 @@ std::optional<int> ParseArguments(CorvaneArguments& a, const std::vector<std::st
     }
     if (!a.parser.positionalArguments().isEmpty())
         return UsageError(a.parser, err, "unexpected argument");
+    if (a.production->Requested()) {
+        std::string problem;
+        std::optional<ProductionPlan> plan = a.production->Plan(arguments, problem);
+        return plan ? RunProductionLine(*plan, out, err) : UsageError(a.parser, err, problem);
+    }
     if (a.parser.isSet(a.listPorts)) {
         ListPorts(out, err);
         return 0;
@@ -424,7 +435,9 @@ void TakeDialogOptions(const CorvaneArguments& a, ConsoleDialog::Options& option
     options.interactive = isatty(fileno(in)) && isatty(fileno(err));
     // A dumb terminal takes no escape sequences: each line is written once, as to a file.
     const char* terminal = std::getenv("TERM");
-    options.liveOutput = isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb");
+    options.jsonLines = a.production->JsonFormat();
+    options.liveOutput =
+        isatty(fileno(out)) && !(terminal && std::string(terminal) == "dumb") && !options.jsonLines;
     options.stopRequested = [] { return InterruptSignals::Received() != 0; };
 }
 

@@ -10,6 +10,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 #include <memory>
 
 #include <gmock/gmock.h>
@@ -202,6 +204,36 @@ TEST_F(CorvaneCliJtagTest, AnUnknownDriverOrCableIsAUsageError) {
     WriteSettingText(JtagCableValue, "lpt-cable");
     EXPECT_EQ(RunCli(Port("Verify only", image)), "exit 2\n");
     EXPECT_THAT(Errors(), HasSubstr("unknown JTAG cable \"lpt-cable\""));
+}
+
+// Several JTAG boards, each behind its own remote_bitbang server: one run of its own each, and
+// each target's flash holds the image afterwards.
+TEST_F(CorvaneCliJtagTest, ProgramsSeveralBoardsEachBehindItsOwnServer) {
+    SimTargetProcess first({"--erase-ms", "100"});
+    SimTargetProcess second({"--erase-ms", "100"});
+    ASSERT_FALSE(first.Address().empty());
+    ASSERT_FALSE(second.Address().empty());
+    std::string report = dir.File("report.jsonl");
+    EXPECT_THAT(RunCli(Port("Erase chip, program and verify", image) +
+                       " --jtag-driver 'remote_bitbang " + first.Address() +
+                       "' --jtag-driver 'remote_bitbang " + second.Address() + "' --yes --report " +
+                       report),
+                testing::EndsWith("corvane-cli: 2 passed, 0 failed\nexit 0\n"));
+    std::vector<std::string> expected;
+    for (const SimTargetProcess* target : {&first, &second}) {
+        std::string readBack = dir.File("read.hex");
+        EXPECT_THAT(RunCli(Port("Read back 64 KB", readBack) + " --jtag-driver 'remote_bitbang " +
+                           target->Address() + "' --yes"),
+                    testing::EndsWith("exit 0\n"));
+        EXPECT_EQ(CommandOutput("srec_cmp " + image + " -intel " + readBack +
+                                " -intel -crop 0 0x1000 && echo same"),
+                  "same\n");
+        expected.push_back("jtag:1 remote_bitbang " + target->Address() + " passed");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(CommandOutput("jq -r 'select(.record == \"attempt\") | .board + \" \" + .result' " +
+                            report + " | sort"),
+              expected[0] + "\n" + expected[1] + "\n");
 }
 
 } // namespace
