@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Arm7FlashLoader.h"
 #include "CARM7TDMI.h"
 #include "CFlashProgrammerHexFile.h"
 #include "CJTAGPort.h"
@@ -120,6 +121,9 @@ class CFlashProgrammerHciInterface {
     std::string lastErrorText;
     // The name of the JTAG cable the next OpenJtag uses; empty for the default.
     std::string jtagCable;
+    JtagWorkArea jtagWorkArea;
+    // Set by OpenJtag where the work area holds the loader.
+    std::optional<Arm7FlashLoader> flashLoader;
 
   private:
     using BlockSender =
@@ -180,6 +184,8 @@ class CFlashProgrammerHciInterface {
     // usual), or was not reached (programmed now).
     WordProgram SettleWord(std::uint32_t address, std::uint16_t word);
     bool ReadJtagWord(std::uint32_t address, std::uint32_t& word);
+    // The block through the flash loader, with the failure lines of the host's own path.
+    bool ProgramThroughLoader(std::uint32_t address, std::span<const std::uint16_t> words);
     // SVF forms: the flash's worst-case times as clocks, and checks in place of reads.
     bool ProgramSvfMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
     bool ExpectJtagBytes(std::uint32_t address, const std::uint8_t* bytes, std::size_t count);

@@ -56,10 +56,13 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
             jtag->Stop();
         return false;
     }
+    flashLoader.reset();
     if (jtag == &svfPort)
         arm.AttachSvf(svfPort);
     else
         arm.Attach(*jtag);
+    if (jtag != &svfPort && jtagWorkArea.size >= Arm7FlashLoader::NeededBytes())
+        flashLoader.emplace(arm, jtagWorkArea);
     jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)

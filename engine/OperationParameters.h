@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Arm7FlashLoader.h"
 #include "ConfigurationModel.h"
 #include "PortType.h"
 
@@ -17,6 +18,9 @@ struct OperationParameters {
     std::string serialDevice;
     // The JTAG cable on the parallel port, by name (see JtagCables.h); empty for the default.
     std::string jtagCable;
+    // RAM for the flash loader on a live JTAG port; without it (size 0) the host programs
+    // each word itself.
+    JtagWorkArea jtagWorkArea;
     // The TCK frequency an SVF file is written for, in Hz: its waits are counted in its clocks.
     double svfFrequency = 1e6;
     std::uint8_t sequenceIndex = 0;

@@ -12,6 +12,7 @@
 #include "InterruptSignals.h"
 #include "SerialPortList.h"
 
+#include "Arm7FlashLoader.h"
 #include "CJTAGPort.h"
 #include "CTalvixPort.h"
 #include "JtagCables.h"
@@ -220,6 +221,19 @@ int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, CTalvixPort& talv
     return dialog.EndedSuccessfully() ? 0 : 1;
 }
 
+// ADDRESS:SIZE, each in C notation (0x for hex), word-aligned and large enough for the loader.
+bool ParseWorkArea(const QString& text, JtagWorkArea& area) {
+    QStringList parts = text.split(':');
+    bool addressOk = false, sizeOk = false;
+    if (parts.size() != 2)
+        return false;
+    area.address = parts[0].toUInt(&addressOk, 0);
+    area.size = parts[1].toUInt(&sizeOk, 0);
+    return addressOk && sizeOk && area.address % 4 == 0 &&
+           area.size >= Arm7FlashLoader::NeededBytes() &&
+           area.address + std::uint64_t{area.size} <= 0x100000000u;
+}
+
 } // namespace
 
 int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
@@ -255,10 +269,15 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
                                   "DRIVER");
     QCommandLineOption jtagCable(
         "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE");
+    QCommandLineOption jtagWorkArea("jtag-work-area",
+                                    "Program the flash through a loader in the board's RAM at "
+                                    "ADDRESS, SIZE bytes (e.g. 0x00800000:0x10000).",
+                                    "ADDRESS:SIZE");
     QCommandLineOption yes("yes", "Answer Yes to every question.");
     QCommandLineOption no("no", "Answer No to every question.");
     parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
-                       scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+                       scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, jtagWorkArea,
+                       yes, no});
 
     QStringList args;
     for (const auto& argument : arguments)
@@ -388,6 +407,13 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         return UsageError(parser, err,
                           "unknown JTAG cable \"" + options.parameters.jtagCable +
                               "\"; the cables are " + kJtagCableHelp);
+
+    if (parser.isSet(jtagWorkArea) &&
+        !ParseWorkArea(parser.value(jtagWorkArea), options.parameters.jtagWorkArea))
+        return UsageError(parser, err,
+                          "--jtag-work-area takes ADDRESS:SIZE of at least " +
+                              std::to_string(Arm7FlashLoader::NeededBytes()) +
+                              " bytes, word-aligned");
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);
