@@ -11,6 +11,7 @@
 // same 64 KB on the same target, the reference to beat: its cfi driver's loader on the core
 // from a work area, the data through DCC downloads, fast memory access, and its verify_image
 // by a CRC on the core, counted the same way.
+#include "Arm7FlashLoader.h"
 #include "CFlashProgrammerGuiInterface.h"
 #include "CFlashProgrammerHciInterface.h"
 #include "CTalvixPort.h"
@@ -83,6 +84,7 @@ bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
                            AdapterCost costs[3]) {
     CTalvixPort access(std::make_unique<OpenOcdPortDriver>(server.Address()));
     CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
+    engine.jtagWorkArea = parameters.jtagWorkArea;
     if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
         return false;
     const std::function<bool()> steps[3] = {[&] { return engine.ProgramHexFile(parameters); },
@@ -154,6 +156,42 @@ LoaderRun RunWithLoaders(const std::string& folder, TckEdgeRelay& relay,
     measured.cost.flushes =
         found == std::string::npos ? -1 : std::stol(measured.output.substr(found + 15));
     return measured;
+}
+
+constexpr JtagWorkArea kWorkArea{0x00800000, 0x10000};
+// TCK per byte of a loader fed through the comms channel: a 38-bit scan with its 5 TAP moves
+// per 32-bit word, about 10.5 per byte once the core's checksum replaces the read-back.
+constexpr double kCommsFloor = 43.0 / 4;
+
+// The engine's program with the flash loader, on the remote_bitbang cable through the relay:
+// its edges and the answers it waited for.
+bool MeasureLoaderOnCable(TckEdgeRelay& relay, const OperationParameters& parameters,
+                          AdapterCost& cost) {
+    CTalvixPort access(std::make_unique<RemoteBitbangPortDriver>(relay.Address()));
+    CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
+    engine.jtagWorkArea = parameters.jtagWorkArea;
+    if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
+        return false;
+    long long edges = relay.Edges(), replies = relay.Replies();
+    bool ok = engine.ProgramHexFile(parameters);
+    engine.jtag->Flush();
+    cost = {static_cast<long>(relay.Replies() - replies), relay.Edges() - edges};
+    engine.ClosePort();
+    return ok;
+}
+
+// Per byte programmed, and the time 1 MB takes on a parallel port (two port writes a TCK
+// period and one read per round trip, 1 us each) and on the USB adapters.
+void PrintPerByte(const char* name, const AdapterCost& cost) {
+    double edges = static_cast<double>(cost.edges) / kBytes;
+    double trips = static_cast<double>(cost.flushes) / kBytes;
+    std::printf("  %-26s %7.1f TCK/byte %8.4f trips/byte  1 MB: parallel %6.1f s", name, edges,
+                trips, (2 * edges + trips) * 1e-6 * 0x100000);
+    for (const UsbAdapter& adapter :
+         {kAdapters[0], UsbAdapter{"30 MHz", 0.125e-3, 30e6}, kAdapters[1]})
+        std::printf("  %s %6.1f s", adapter.name,
+                    (trips * adapter.secondsPerFlush + edges / adapter.tckHz) * 0x100000);
+    std::printf("\n");
 }
 
 // OpenOCD's silent fallbacks to its slow paths.
@@ -260,5 +298,37 @@ int main() {
     PrintCost("verify_image (CRC)", check.cost);
     std::printf("  engine program flushes / OpenOCD's loader flushes: %.2f\n",
                 static_cast<double>(costs[0].flushes) / static_cast<double>(write.cost.flushes));
+
+    OperationParameters loading;
+    loading.hexFileName = image;
+    loading.jtagWorkArea = kWorkArea;
+    AdapterCost cable, throughOpenOcd[3];
+    bool loaded = MeasureLoaderOnCable(relay, loading, cable);
+    {
+        OpenOcdTclServer server(dir.Path().string(), relay.Address());
+        loaded =
+            loaded && !server.Address().empty() &&
+            MeasureThroughOpenOcd(server, relay, loading, dir.File("read.hex"), throughOpenOcd);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "bench_jtag_program: the flash loader failed: %s\n",
+                     dialog.last.c_str());
+        return 1;
+    }
+    std::printf("\nCorvane's flash loader (work area 0x%.8x, %u bytes), program of 64 KB; trips "
+                "are\nremote_bitbang answers or OpenOCD flushes; beside the host's own path and "
+                "OpenOCD's best:\n",
+                kWorkArea.address, kWorkArea.size);
+    PrintPerByte("loader, remote_bitbang", cable);
+    PrintPerByte("loader, OpenOCD driver", throughOpenOcd[0]);
+    PrintPerByte("host path, OpenOCD driver", costs[0]);
+    PrintPerByte("OpenOCD flash write_image", write.cost);
+    std::printf("  comms-channel floor %.1f TCK/byte; loader / floor: %.2f (remote_bitbang), "
+                "%.2f (OpenOCD driver); goal: at most 1.3\n",
+                kCommsFloor, static_cast<double>(cable.edges) / kBytes / kCommsFloor,
+                static_cast<double>(throughOpenOcd[0].edges) / kBytes / kCommsFloor);
+    std::printf("  loader TCK / OpenOCD flash write_image TCK: %.2f\n",
+                static_cast<double>(throughOpenOcd[0].edges) /
+                    static_cast<double>(write.cost.edges));
     return 0;
 }

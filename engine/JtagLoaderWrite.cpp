@@ -8,7 +8,13 @@ bool CFlashProgrammerHciInterface::ProgramThroughLoader(std::uint32_t address,
                                                         std::span<const std::uint16_t> words) {
     if (arm.WriteHalfwords(kEnterUnlockBypass) != 1)
         return JtagAccessSucceeded(false, address);
-    Arm7FlashLoader::Result result = flashLoader->Program(address, words);
+    auto& bridge = CFlashProgrammerGuiInterface::Instance();
+    Arm7FlashLoader::Result result =
+        flashLoader->Program(address, words, [&bridge] { return bridge.StopRequested(); });
+    if (result.outcome == Arm7FlashLoader::Outcome::Stopped) {
+        Interrupted();
+        return false;
+    }
     if (result.outcome == Arm7FlashLoader::Outcome::NoAnswer)
         return JtagAccessSucceeded(false, address);
     if (result.outcome == Arm7FlashLoader::Outcome::Failed) {
@@ -16,7 +22,6 @@ bool CFlashProgrammerHciInterface::ProgramThroughLoader(std::uint32_t address,
         if (!JtagAccessHeld())
             return false;
         std::uint16_t wanted = words[(result.address - address) / 2];
-        auto& bridge = CFlashProgrammerGuiInterface::Instance();
         bridge.AddMessage("ERROR in response to HCI_Program_Memory_Block");
         bridge.AddDetail(FormatText("the flash word at 0x%.8x did not take the value 0x%.4x",
                                     result.address, wanted));

@@ -3,6 +3,7 @@
 #include "CARM7TDMI.h"
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -60,10 +61,12 @@ constexpr std::array<std::uint32_t, 42> kCode = {
 constexpr std::uint32_t kExitOffset = 0xA4;
 constexpr std::uint32_t kCodeBytes = 4 * kCode.size();
 constexpr std::uint32_t kProgramCommand = 0xA0A0;
-// Control reads for a report: far beyond a block's program time on any chip (a status read
-// takes longer than a word program), short enough that a dead core is reported within a
-// second or two.
-constexpr int kReportPolls = 20000;
+// The wait for a block's report: a second, and 100 ms a word, far beyond any chip's longest
+// word program.
+std::chrono::steady_clock::time_point ReportDeadline(std::size_t words) {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(1) +
+           std::chrono::milliseconds(100) * words;
+}
 
 } // namespace
 
@@ -81,7 +84,8 @@ bool Arm7FlashLoader::LoadCode() {
 }
 
 Arm7FlashLoader::Result Arm7FlashLoader::Program(std::uint32_t address,
-                                                 std::span<const std::uint16_t> words) {
+                                                 std::span<const std::uint16_t> words,
+                                                 const std::function<bool()>& stop) {
     if (words.empty() || words.size() > kMaxWords || (!loaded_ && !LoadCode()))
         return {};
     std::vector<std::uint32_t> packed((words.size() + 1) / 2, 0xFFFFFFFF);
@@ -95,15 +99,17 @@ Arm7FlashLoader::Result Arm7FlashLoader::Program(std::uint32_t address,
     if (arm_.RunCode(area_.address, area_.address + kExitOffset, registers) != 1)
         return {};
     arm_.SendComms(packed);
-    return Report(address, words.size());
+    return Report(address, words.size(), stop);
 }
 
-Arm7FlashLoader::Result Arm7FlashLoader::Report(std::uint32_t address, std::size_t count) {
-    std::optional<std::uint32_t> reached = arm_.ReceiveComms(kReportPolls);
-    std::optional<std::uint32_t> read = reached ? arm_.ReceiveComms(kReportPolls) : std::nullopt;
+Arm7FlashLoader::Result Arm7FlashLoader::Report(std::uint32_t address, std::size_t count,
+                                                const std::function<bool()>& stop) {
+    auto deadline = ReportDeadline(count);
+    std::optional<std::uint32_t> reached = arm_.ReceiveComms(deadline, stop);
+    std::optional<std::uint32_t> read = reached ? arm_.ReceiveComms(deadline, stop) : std::nullopt;
     if (!read || arm_.WaitUntilHalted() != 1) {
         arm_.EnterDebugState();
-        return {};
+        return {stop() ? Outcome::Stopped : Outcome::NoAnswer};
     }
     Result result{Outcome::Done, *reached & ~1u, static_cast<std::uint16_t>(*read)};
     std::uint32_t end = address + 2 * static_cast<std::uint32_t>(count);

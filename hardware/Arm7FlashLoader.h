@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class CARM7TDMI;
@@ -25,19 +26,21 @@ class Arm7FlashLoader {
 
     Arm7FlashLoader(CARM7TDMI& arm, JtagWorkArea area) : arm_(arm), area_(area) {}
 
-    enum class Outcome { Done, Failed, NoAnswer };
+    enum class Outcome { Done, Failed, NoAnswer, Stopped };
     struct Result {
         Outcome outcome = Outcome::NoAnswer;
         // Where a word failed, and what the flash last read there.
         std::uint32_t address = 0;
         std::uint16_t read = 0;
     };
-    // Up to kMaxWords words from address on (halfword-aligned).
-    Result Program(std::uint32_t address, std::span<const std::uint16_t> words);
+    // Up to kMaxWords words from address on (halfword-aligned); the wait for the core's report
+    // ends early, the core halted, once stop answers true.
+    Result Program(std::uint32_t address, std::span<const std::uint16_t> words,
+                   const std::function<bool()>& stop);
 
   private:
     bool LoadCode();
-    Result Report(std::uint32_t address, std::size_t count);
+    Result Report(std::uint32_t address, std::size_t count, const std::function<bool()>& stop);
 
     CARM7TDMI& arm_;
     JtagWorkArea area_;

@@ -4,7 +4,9 @@
 
 class SvfFilePort;
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -78,9 +80,10 @@ class CARM7TDMI : public CARMJTAG {
     // Streams words into the comms channel's data read register, one scan each and no TDO
     // read: the running code collects each before the next arrives.
     void SendComms(std::span<const std::uint32_t> words);
-    // The next word the running code wrote to the comms channel; nothing once polls control
-    // reads showed none.
-    std::optional<std::uint32_t> ReceiveComms(int polls);
+    // The next word the running code wrote to the comms channel; nothing when none came by the
+    // deadline or once stop answered true.
+    std::optional<std::uint32_t> ReceiveComms(std::chrono::steady_clock::time_point deadline,
+                                              const std::function<bool()>& stop);
     // Waits for the code to stop at its exit; 1 once halted, with watchpoint 0 disabled again.
     int WaitUntilHalted();
 

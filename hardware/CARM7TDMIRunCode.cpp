@@ -51,10 +51,11 @@ void CARM7TDMI::SendComms(std::span<const std::uint32_t> words) {
     }
 }
 
-std::optional<std::uint32_t> CARM7TDMI::ReceiveComms(int polls) {
+std::optional<std::uint32_t> CARM7TDMI::ReceiveComms(std::chrono::steady_clock::time_point deadline,
+                                                     const std::function<bool()>& stop) {
     if (!port)
         return std::nullopt;
-    for (int poll = 0; poll < polls && !port->Failed(); ++poll) {
+    while (!port->Failed() && !stop() && std::chrono::steady_clock::now() < deadline) {
         if (ReadIceRegister(kCommsControl) & kCoreWrote)
             return ReadIceRegister(kCommsData);
     }
