@@ -163,19 +163,24 @@ constexpr JtagWorkArea kWorkArea{0x00800000, 0x10000};
 // per 32-bit word, about 10.5 per byte once the core's checksum replaces the read-back.
 constexpr double kCommsFloor = 43.0 / 4;
 
-// The engine's program with the flash loader, on the remote_bitbang cable through the relay:
-// its edges and the answers it waited for.
+// The engine's program and verify with the work area, on the remote_bitbang cable through
+// the relay: the edges and the answers waited for of each.
 bool MeasureLoaderOnCable(TckEdgeRelay& relay, const OperationParameters& parameters,
-                          AdapterCost& cost) {
+                          AdapterCost costs[2]) {
     CTalvixPort access(std::make_unique<RemoteBitbangPortDriver>(relay.Address()));
     CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
     engine.jtagWorkArea = parameters.jtagWorkArea;
     if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
         return false;
-    long long edges = relay.Edges(), replies = relay.Replies();
-    bool ok = engine.ProgramHexFile(parameters);
-    engine.jtag->Flush();
-    cost = {static_cast<long>(relay.Replies() - replies), relay.Edges() - edges};
+    const std::function<bool()> steps[2] = {[&] { return engine.ProgramHexFile(parameters); },
+                                            [&] { return engine.VerifyHexFile(parameters); }};
+    bool ok = true;
+    for (int i = 0; ok && i < 2; ++i) {
+        long long edges = relay.Edges(), replies = relay.Replies();
+        ok = steps[i]();
+        engine.jtag->Flush();
+        costs[i] = {static_cast<long>(relay.Replies() - replies), relay.Edges() - edges};
+    }
     engine.ClosePort();
     return ok;
 }
@@ -302,7 +307,7 @@ int main() {
     OperationParameters loading;
     loading.hexFileName = image;
     loading.jtagWorkArea = kWorkArea;
-    AdapterCost cable, throughOpenOcd[3];
+    AdapterCost cable[2], throughOpenOcd[3];
     bool loaded = MeasureLoaderOnCable(relay, loading, cable);
     {
         OpenOcdTclServer server(dir.Path().string(), relay.Address());
@@ -319,13 +324,18 @@ int main() {
                 "are\nremote_bitbang answers or OpenOCD flushes; beside the host's own path and "
                 "OpenOCD's best:\n",
                 kWorkArea.address, kWorkArea.size);
-    PrintPerByte("loader, remote_bitbang", cable);
+    PrintPerByte("loader, remote_bitbang", cable[0]);
     PrintPerByte("loader, OpenOCD driver", throughOpenOcd[0]);
     PrintPerByte("host path, OpenOCD driver", costs[0]);
     PrintPerByte("OpenOCD flash write_image", write.cost);
+    std::printf("and the verify of 64 KB:\n");
+    PrintPerByte("core CRC, remote_bitbang", cable[1]);
+    PrintPerByte("core CRC, OpenOCD driver", throughOpenOcd[1]);
+    PrintPerByte("read-back, OpenOCD driver", costs[1]);
+    PrintPerByte("OpenOCD verify_image", check.cost);
     std::printf("  comms-channel floor %.1f TCK/byte; loader / floor: %.2f (remote_bitbang), "
                 "%.2f (OpenOCD driver); goal: at most 1.3\n",
-                kCommsFloor, static_cast<double>(cable.edges) / kBytes / kCommsFloor,
+                kCommsFloor, static_cast<double>(cable[0].edges) / kBytes / kCommsFloor,
                 static_cast<double>(throughOpenOcd[0].edges) / kBytes / kCommsFloor);
     std::printf("  loader TCK / OpenOCD flash write_image TCK: %.2f\n",
                 static_cast<double>(throughOpenOcd[0].edges) /

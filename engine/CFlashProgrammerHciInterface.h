@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Arm7Checksum.h"
 #include "Arm7FlashLoader.h"
 #include "CARM7TDMI.h"
 #include "CFlashProgrammerHexFile.h"
@@ -124,6 +125,7 @@ class CFlashProgrammerHciInterface {
     JtagWorkArea jtagWorkArea;
     // Set by OpenJtag where the work area holds the loader.
     std::optional<Arm7FlashLoader> flashLoader;
+    std::optional<Arm7Checksum> coreChecksum;
 
   private:
     using BlockSender =
@@ -165,6 +167,9 @@ class CFlashProgrammerHciInterface {
     HexRecordResult CountRecords(int& recordCount);
     bool WriteUserImage(const std::string& lineFormat, const BlockSender& send);
     bool OpenBootFile(const std::string& fileName);
+    // True where the core's CRC of the device's bytes from address on equals that of bytes
+    // (in the device's order); false where it differs or could not be had.
+    bool WindowMatchesOnCore(std::uint32_t address, std::span<const std::uint8_t> bytes);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
     std::uint32_t DeviceOffset() const;

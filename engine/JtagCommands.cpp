@@ -57,12 +57,15 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index) {
         return false;
     }
     flashLoader.reset();
+    coreChecksum.reset();
     if (jtag == &svfPort)
         arm.AttachSvf(svfPort);
     else
         arm.Attach(*jtag);
-    if (jtag != &svfPort && jtagWorkArea.size >= Arm7FlashLoader::NeededBytes())
+    if (jtag != &svfPort && jtagWorkArea.size >= NeededJtagWorkAreaBytes()) {
         flashLoader.emplace(arm, jtagWorkArea);
+        coreChecksum.emplace(arm, jtagWorkArea.ChecksumCode());
+    }
     jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)

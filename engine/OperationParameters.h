@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Arm7FlashLoader.h"
 #include "ConfigurationModel.h"
+#include "JtagWorkArea.h"
 #include "PortType.h"
 
 #include <cstdint>

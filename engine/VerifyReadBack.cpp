@@ -42,6 +42,10 @@ bool CFlashProgrammerHciInterface::CompareVerifyWindow(std::uint32_t start,
         SwapBytePairs(count, device.data());
         return ExpectJtagBytes(start + DeviceOffset(), device.data(), count);
     }
+    std::copy(fileBytes.begin(), fileBytes.end(), device.begin());
+    SwapBytePairs(count, device.data());
+    if (WindowMatchesOnCore(start + DeviceOffset(), std::span(device.data(), count)))
+        return true;
     if (!ReadMemoryBlock(device.data(), start + DeviceOffset(), count)) {
         if (!Interrupted())
             Bridge().AddMessage("Cannot read from device");

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "JtagWorkArea.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
 
 class CARM7TDMI;
-
-// RAM of the board that code run on the core may use: its own code and a buffer.
-struct JtagWorkArea {
-    std::uint32_t address = 0;
-    std::uint32_t size = 0;
-};
 
 // Programs the flash through code of ours in the board's RAM: the words of a block travel
 // through the comms channel, streamed without a TDO read between them, into a buffer; the core

@@ -12,13 +12,13 @@
 #include "InterruptSignals.h"
 #include "SerialPortList.h"
 
-#include "Arm7FlashLoader.h"
 #include "CJTAGPort.h"
 #include "CTalvixPort.h"
 #include "JtagCables.h"
 #include "JtagDriverChoice.h"
 #include "JtagDriverSetting.h"
 #include "JtagHints.h"
+#include "JtagWorkArea.h"
 #include "ParallelPortList.h"
 
 #include <QCommandLineParser>
@@ -229,8 +229,7 @@ bool ParseWorkArea(const QString& text, JtagWorkArea& area) {
         return false;
     area.address = parts[0].toUInt(&addressOk, 0);
     area.size = parts[1].toUInt(&sizeOk, 0);
-    return addressOk && sizeOk && area.address % 4 == 0 &&
-           area.size >= Arm7FlashLoader::NeededBytes() &&
+    return addressOk && sizeOk && area.address % 4 == 0 && area.size >= NeededJtagWorkAreaBytes() &&
            area.address + std::uint64_t{area.size} <= 0x100000000u;
 }
 
@@ -412,8 +411,7 @@ int RunCorvaneCommandLine(const std::vector<std::string>& arguments, std::FILE* 
         !ParseWorkArea(parser.value(jtagWorkArea), options.parameters.jtagWorkArea))
         return UsageError(parser, err,
                           "--jtag-work-area takes ADDRESS:SIZE of at least " +
-                              std::to_string(Arm7FlashLoader::NeededBytes()) +
-                              " bytes, word-aligned");
+                              std::to_string(NeededJtagWorkAreaBytes()) + " bytes, word-aligned");
 
     BtsnoopLog packetLog;
     bool logging = parser.isSet(hciLog);

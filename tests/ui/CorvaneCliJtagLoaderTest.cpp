@@ -83,7 +83,6 @@ TEST_P(LoaderSessionTest, ProgramsVerifiesAndReadsBack) {
     EXPECT_EQ(RunCli(Port("Erase chip, program and verify", image) + driver + kWorkArea),
               "Erasing - 100%\nReading file to local buffer\nProgramming 100%\nVerifying 100%\n"
               "Operation Ended Successfully\nexit 0\n");
-    EXPECT_TRUE(LoaderWasStored());
 
     std::string readBack = dir.File("read.hex");
     EXPECT_THAT(RunCli(Port("Read back 64 KB", readBack) + driver + kWorkArea),
@@ -91,6 +90,8 @@ TEST_P(LoaderSessionTest, ProgramsVerifiesAndReadsBack) {
     EXPECT_EQ(CommandOutput("srec_cmp " + image + " -intel " + readBack +
                             " -intel -crop 0 0x1000 && echo same"),
               "same\n");
+    target.Stop(); // the bus log is complete once the target has ended
+    EXPECT_TRUE(LoaderWasStored());
 }
 
 INSTANTIATE_TEST_SUITE_P(DriversAndStates, LoaderSessionTest,
@@ -123,6 +124,7 @@ TEST_P(LoaderFailureTest, AFailedWordEndsWithItsAddress) {
     EXPECT_THAT(Errors(),
                 HasSubstr("corvane-cli: the flash word at 0x00010080 did not take the value "
                           "0x5a5a\n"));
+    target.Stop();
     EXPECT_EQ(LoaderWasStored(), throughLoader);
 }
 
@@ -132,6 +134,43 @@ INSTANTIATE_TEST_SUITE_P(DriversAndPaths, LoaderFailureTest,
                          [](const testing::TestParamInfo<std::tuple<Driver, bool>>& info) {
                              return std::string(DriverName(std::get<0>(info.param))) +
                                     (std::get<1>(info.param) ? "Loader" : "HostPath");
+                         });
+
+// The checksum code's first word, stored behind the loader and its buffer.
+const std::string kChecksumStore = "W32 0x008001A8 0xE4D04001";
+
+class ChecksumVerifyTest : public CorvaneCliLoaderTest,
+                           public testing::WithParamInterface<std::tuple<Driver, bool>> {};
+
+// The flash differs from the image in two bytes of different windows: with the checksum on
+// the core the verify lists exactly the bytes the read-back lists, and a flash that holds the
+// image verifies.
+TEST_P(ChecksumVerifyTest, ListsTheSameMismatchesAsTheReadBack) {
+    auto [driverKind, onCore] = GetParam();
+    CommandOutput("srec_cat -generate 0 0x1000 -repeat-string Corvane -o " + image + " -intel");
+    std::string flash = dir.File("flash.hex");
+    CommandOutput("srec_cat " + image + " -intel -exclude 0x105 0x106 0x803 0x804 -generate " +
+                  "0x105 0x106 -constant 0x11 -generate 0x803 0x804 -constant 0x22 -o " + flash +
+                  " -intel");
+    SimTargetProcess target({"--load-hex", flash, "--bus-log", dir.File("bus.log")});
+    ASSERT_FALSE(target.Address().empty());
+    std::string driver = DriverOption(driverKind, target) + (onCore ? kWorkArea : "");
+    EXPECT_EQ(RunCli(Port("Verify only", image) + driver),
+              "Verify error at address 0x00000105: device=0x11, file=0x72\n"
+              "Verify error at address 0x00000803: device=0x22, file=0x43\n"
+              "Verifying 100%\nVerifying Failed\nOperation failed\nexit 1\n");
+    EXPECT_EQ(RunCli(Port("Verify only", flash) + driver),
+              "Verifying 100%\nOperation Ended Successfully\nexit 0\n");
+    target.Stop();
+    EXPECT_EQ(ReadWholeFile(dir.File("bus.log")).find(kChecksumStore) != std::string::npos, onCore);
+}
+
+INSTANTIATE_TEST_SUITE_P(DriversAndPaths, ChecksumVerifyTest,
+                         testing::Combine(testing::Values(Driver::RemoteBitbang, Driver::OpenOcd),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Driver, bool>>& info) {
+                             return std::string(DriverName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "CoreChecksum" : "ReadBack");
                          });
 
 // Slow word programs keep the loader at work for seconds: SIGINT ends the run within one.
