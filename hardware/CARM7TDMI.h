@@ -82,8 +82,12 @@ class CARM7TDMI : public CARMJTAG {
     void SendComms(std::span<const std::uint32_t> words);
     // The next word the running code wrote to the comms channel; nothing when none came by the
     // deadline or once stop answered true.
+    // polls: how many control reads it took.
     std::optional<std::uint32_t> ReceiveComms(std::chrono::steady_clock::time_point deadline,
-                                              const std::function<bool()>& stop);
+                                              const std::function<bool()>& stop,
+                                              int* polls = nullptr);
+    // TCK periods that reach no core logic, while code runs: no round trip on any port.
+    void IdleWhileRunning(int clocks) { WaitClocks(clocks); }
     // Waits for the code to stop at its exit; 1 once halted, with watchpoint 0 disabled again.
     int WaitUntilHalted();
 

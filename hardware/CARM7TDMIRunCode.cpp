@@ -52,10 +52,14 @@ void CARM7TDMI::SendComms(std::span<const std::uint32_t> words) {
 }
 
 std::optional<std::uint32_t> CARM7TDMI::ReceiveComms(std::chrono::steady_clock::time_point deadline,
-                                                     const std::function<bool()>& stop) {
+                                                     const std::function<bool()>& stop,
+                                                     int* polls) {
     if (!port)
         return std::nullopt;
-    while (!port->Failed() && !stop() && std::chrono::steady_clock::now() < deadline) {
+    for (int poll = 1; !port->Failed() && !stop() && std::chrono::steady_clock::now() < deadline;
+         ++poll) {
+        if (polls)
+            *polls = poll;
         if (ReadIceRegister(kCommsControl) & kCoreWrote)
             return ReadIceRegister(kCommsData);
     }
