@@ -36,7 +36,6 @@ int CARM7TDMI::RunCode(std::uint32_t entry, std::uint32_t exit,
     ExecuteInstruction(kNop, true, true);
     ExecuteInstruction(kMovePcR12, false, true);
     port->ScanIR(kRestart, true);
-    quickAccesses_ = false;
     return 1;
 }
 
