@@ -170,6 +170,11 @@ class CFlashProgrammerHciInterface {
     // True where the core's CRC of the device's bytes from address on equals that of bytes
     // (in the device's order); false where it differs or could not be had.
     bool WindowMatchesOnCore(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // The whole image against the core's CRCs of its runs of adjoining records: true when all
+    // match, so that the verify has nothing to read or list.
+    bool ImageMatchesOnCore();
+    // A run in the image's order (taken over into the device's).
+    bool RunMatchesOnCore(std::uint32_t start, std::vector<std::uint8_t>& bytes);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
     std::uint32_t DeviceOffset() const;

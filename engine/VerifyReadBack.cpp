@@ -108,9 +108,14 @@ bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& para
     std::uint32_t address = 0;
     int recordCount = 0;
     CountRecords(recordCount);
-    hexFile.OpenText(*userImage_);
 
     Bridge().AddMessage("Verifying...");
+    if (ImageMatchesOnCore()) {
+        Bridge().SetProgress(100);
+        Bridge().ReplaceLastMessage(VerifyLine(100));
+        return true;
+    }
+    hexFile.OpenText(*userImage_);
     Bridge().ReplaceLastMessage(VerifyLine(0));
     std::array<std::uint8_t, kVerifyWindow> window{};
     std::uint32_t windowStart = 0;

@@ -29,10 +29,10 @@ constexpr std::array<std::uint32_t, 25> kCode = {
     0xEAFFFFFE, // 60 exit:   B     exit
 };
 constexpr std::uint32_t kExitOffset = 0x60;
-// A second, and a microsecond a byte: the code takes well under one (about 22 clocks a byte).
+// A second, and 10 us a byte: the code takes well under one (about 22 clocks a byte).
 std::chrono::steady_clock::time_point ChecksumDeadline(std::uint32_t count) {
     return std::chrono::steady_clock::now() + std::chrono::seconds(1) +
-           std::chrono::microseconds(count);
+           std::chrono::microseconds(10) * count;
 }
 
 } // namespace
@@ -57,7 +57,11 @@ std::optional<std::uint32_t> Arm7Checksum::OnCore(std::uint32_t address, std::ui
     const std::uint32_t registers[] = {address, count, kPolynomial, kStart};
     if (arm_.RunCode(code_, code_ + kExitOffset, registers) != 1)
         return std::nullopt;
-    std::optional<std::uint32_t> crc = arm_.ReceiveComms(ChecksumDeadline(count), stop);
+    if (int clocks = wait_.Clocks(count); clocks > 0)
+        arm_.IdleWhileRunning(clocks);
+    int polls = 0;
+    std::optional<std::uint32_t> crc = arm_.ReceiveComms(ChecksumDeadline(count), stop, &polls);
+    wait_.Learn(polls, count);
     if (!crc || arm_.WaitUntilHalted() != 1) {
         arm_.EnterDebugState();
         return std::nullopt;

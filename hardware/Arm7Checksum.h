@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreWorkWait.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +29,7 @@ class Arm7Checksum {
     CARM7TDMI& arm_;
     std::uint32_t code_;
     bool loaded_ = false;
+    CoreWorkWait wait_;
 };
 
 // The same CRC on the host.

@@ -63,24 +63,12 @@ constexpr std::uint32_t kCodeBytes = 4 * kCode.size();
 constexpr std::uint32_t kProgramCommand = 0xA0A0;
 // The wait for a block's report: a second, and 100 ms a word, far beyond any chip's longest
 // word program.
-// TCK of a read of the comms control: an instruction scan and the two data scans.
-constexpr int kClocksPerPoll = 60;
-
 std::chrono::steady_clock::time_point ReportDeadline(std::size_t words) {
     return std::chrono::steady_clock::now() + std::chrono::seconds(1) +
            std::chrono::milliseconds(100) * words;
 }
 
 } // namespace
-
-// A poll grows the wait by about a control read's clocks; a report there at the first read
-// shrinks it by a sixteenth, so that the wait follows the flash both ways.
-void Arm7FlashLoader::Learn(int polls, std::size_t count) {
-    if (polls > 1)
-        clocksPerWord_ += (polls - 1) * kClocksPerPoll / static_cast<int>(count) + 1;
-    else
-        clocksPerWord_ -= clocksPerWord_ / 16;
-}
 
 std::uint32_t Arm7FlashLoader::NeededBytes() {
     return kCodeBytes + 2 * kMaxWords;
@@ -117,11 +105,11 @@ Arm7FlashLoader::Result Arm7FlashLoader::Program(std::uint32_t address,
 Arm7FlashLoader::Result Arm7FlashLoader::Report(std::uint32_t address, std::size_t count,
                                                 const std::function<bool()>& stop) {
     auto deadline = ReportDeadline(count);
-    if (clocksPerWord_ > 0)
-        arm_.IdleWhileRunning(clocksPerWord_ * static_cast<int>(count));
+    if (int clocks = wait_.Clocks(count); clocks > 0)
+        arm_.IdleWhileRunning(clocks);
     int polls = 0;
     std::optional<std::uint32_t> reached = arm_.ReceiveComms(deadline, stop, &polls);
-    Learn(polls, count);
+    wait_.Learn(polls, count);
     std::optional<std::uint32_t> read = reached ? arm_.ReceiveComms(deadline, stop) : std::nullopt;
     if (!read || arm_.WaitUntilHalted() != 1) {
         arm_.EnterDebugState();

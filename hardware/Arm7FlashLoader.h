@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreWorkWait.h"
 #include "JtagWorkArea.h"
 
 #include <cstdint>
@@ -37,12 +38,9 @@ class Arm7FlashLoader {
   private:
     bool LoadCode();
     Result Report(std::uint32_t address, std::size_t count, const std::function<bool()>& stop);
-    // Learns from the control reads a block's report took how long the core takes a word, so
-    // that the next block is waited for by clocks, not by round trips.
-    void Learn(int polls, std::size_t count);
 
     CARM7TDMI& arm_;
     JtagWorkArea area_;
     bool loaded_ = false;
-    int clocksPerWord_ = 0;
+    CoreWorkWait wait_;
 };
