@@ -14,6 +14,7 @@
 #include "bench/QuietDialog.h"
 #include "engine/CFlashProgrammerGuiInterface.h"
 #include "engine/CFlashProgrammerHciInterface.h"
+#include "hardware/Arm7FlashLoader.h"
 #include "hardware/BitbangJtagDriver.h"
 #include "hardware/OpenOcdJtagDriver.h"
 #include "hardware/RemoteBitbangPortDriver.h"
@@ -83,6 +84,7 @@ bool MeasureThroughOpenOcd(OpenOcdTclServer& server, TckEdgeRelay& relay,
                            AdapterCost costs[3]) {
     OpenOcdJtagDriver access(server.Address());
     CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
+    engine.jtagWorkArea = parameters.jtagWorkArea;
     if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
         return false;
     const std::function<bool()> steps[3] = {[&] { return engine.ProgramHexFile(parameters); },
@@ -154,6 +156,47 @@ LoaderRun RunWithLoaders(const std::string& folder, TckEdgeRelay& relay,
     measured.cost.flushes =
         found == std::string::npos ? -1 : std::stol(measured.output.substr(found + 15));
     return measured;
+}
+
+constexpr JtagWorkArea kWorkArea{0x00800000, 0x10000};
+// TCK per byte of a loader fed through the comms channel: a 38-bit scan with its 5 TAP moves
+// per 32-bit word, about 10.5 per byte once the core's checksum replaces the read-back.
+constexpr double kCommsFloor = 43.0 / 4;
+
+// The engine's program and verify with the work area, on the remote_bitbang cable through
+// the relay: the edges and the answers waited for of each.
+bool MeasureLoaderOnCable(TckEdgeRelay& relay, const OperationParameters& parameters,
+                          AdapterCost costs[2]) {
+    BitbangJtagDriver access(std::make_unique<RemoteBitbangPortDriver>(relay.Address()));
+    CFlashProgrammerHciInterface engine([] { return std::string(); }, nullptr, &access);
+    engine.jtagWorkArea = parameters.jtagWorkArea;
+    if (!engine.OpenPort(MakePortSelection(PortType::Jtag, 0), ""))
+        return false;
+    const std::function<bool()> steps[2] = {[&] { return engine.ProgramHexFile(parameters); },
+                                            [&] { return engine.VerifyHexFile(parameters); }};
+    bool ok = true;
+    for (int i = 0; ok && i < 2; ++i) {
+        long long edges = relay.Edges(), replies = relay.Replies();
+        ok = steps[i]();
+        engine.jtag->Flush();
+        costs[i] = {static_cast<long>(relay.Replies() - replies), relay.Edges() - edges};
+    }
+    engine.ClosePort();
+    return ok;
+}
+
+// Per byte programmed, and the time 1 MB takes on a parallel port (two port writes a TCK
+// period and one read per round trip, 1 us each) and on the USB adapters.
+void PrintPerByte(const char* name, const AdapterCost& cost) {
+    double edges = static_cast<double>(cost.edges) / kBytes;
+    double trips = static_cast<double>(cost.flushes) / kBytes;
+    std::printf("  %-26s %7.1f TCK/byte %8.4f trips/byte  1 MB: parallel %6.1f s", name, edges,
+                trips, (2 * edges + trips) * 1e-6 * 0x100000);
+    for (const UsbAdapter& adapter :
+         {kAdapters[0], UsbAdapter{"30 MHz", 0.125e-3, 30e6}, kAdapters[1]})
+        std::printf("  %s %6.1f s", adapter.name,
+                    (trips * adapter.secondsPerFlush + edges / adapter.tckHz) * 0x100000);
+    std::printf("\n");
 }
 
 // OpenOCD's silent fallbacks to its slow paths.
@@ -260,5 +303,42 @@ int main() {
     PrintCost("verify_image (CRC)", check.cost);
     std::printf("  engine program flushes / OpenOCD's loader flushes: %.2f\n",
                 static_cast<double>(costs[0].flushes) / static_cast<double>(write.cost.flushes));
+
+    OperationParameters loading;
+    loading.hexFileName = image;
+    loading.jtagWorkArea = kWorkArea;
+    AdapterCost cable[2], throughOpenOcd[3];
+    bool loaded = MeasureLoaderOnCable(relay, loading, cable);
+    {
+        OpenOcdTclServer server(dir.Path().string(), relay.Address());
+        loaded =
+            loaded && !server.Address().empty() &&
+            MeasureThroughOpenOcd(server, relay, loading, dir.File("read.hex"), throughOpenOcd);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "bench_jtag_program: the flash loader failed: %s\n",
+                     dialog.last.c_str());
+        return 1;
+    }
+    std::printf("\nCorvane's flash loader (work area 0x%.8x, %u bytes), program of 64 KB; trips "
+                "are\nremote_bitbang answers or OpenOCD flushes; beside the host's own path and "
+                "OpenOCD's best:\n",
+                kWorkArea.address, kWorkArea.size);
+    PrintPerByte("loader, remote_bitbang", cable[0]);
+    PrintPerByte("loader, OpenOCD driver", throughOpenOcd[0]);
+    PrintPerByte("host path, OpenOCD driver", costs[0]);
+    PrintPerByte("OpenOCD flash write_image", write.cost);
+    std::printf("and the verify of 64 KB:\n");
+    PrintPerByte("core CRC, remote_bitbang", cable[1]);
+    PrintPerByte("core CRC, OpenOCD driver", throughOpenOcd[1]);
+    PrintPerByte("read-back, OpenOCD driver", costs[1]);
+    PrintPerByte("OpenOCD verify_image", check.cost);
+    std::printf("  comms-channel floor %.1f TCK/byte; loader / floor: %.2f (remote_bitbang), "
+                "%.2f (OpenOCD driver); goal: at most 1.3\n",
+                kCommsFloor, static_cast<double>(cable[0].edges) / kBytes / kCommsFloor,
+                static_cast<double>(throughOpenOcd[0].edges) / kBytes / kCommsFloor);
+    std::printf("  loader TCK / OpenOCD flash write_image TCK: %.2f\n",
+                static_cast<double>(throughOpenOcd[0].edges) /
+                    static_cast<double>(write.cost.edges));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "engine/OperationParameters.h"
 #include "engine/PortType.h"
 #include "engine/SequencePlan.h"
+#include "hardware/Arm7Checksum.h"
+#include "hardware/Arm7FlashLoader.h"
 #include "hardware/CARM7TDMI.h"
 #include "hardware/CSerialPort.h"
 #include "hardware/SerialMessageBox.h"
@@ -117,6 +119,10 @@ class CFlashProgrammerHciInterface {
     std::string lastErrorText;
     // The name of the JTAG cable the next OpenJtag uses; empty for the default.
     std::string jtagCable;
+    JtagWorkArea jtagWorkArea;
+    // Set by OpenJtag where the work area holds the loader.
+    std::optional<Arm7FlashLoader> flashLoader;
+    std::optional<Arm7Checksum> coreChecksum;
 
   private:
     // What differs by the kind of port works on the engine's port objects.
@@ -180,6 +186,14 @@ class CFlashProgrammerHciInterface {
     HexRecordResult CountRecords(int& recordCount);
     bool WriteUserImage(const std::string& lineFormat, const BlockSender& send);
     bool OpenBootFile(const std::string& fileName);
+    // True where the core's CRC of the device's bytes from address on equals that of bytes
+    // (in the device's order); false where it differs or could not be had.
+    bool WindowMatchesOnCore(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // The whole image against the core's CRCs of its runs of adjoining records: true when all
+    // match, so that the verify has nothing to read or list.
+    bool ImageMatchesOnCore();
+    // A run in the image's order (taken over into the device's).
+    bool RunMatchesOnCore(std::uint32_t start, std::vector<std::uint8_t>& bytes);
     bool CompareVerifyWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
                              int& mismatches);
     bool CompareReadWindow(std::uint32_t start, std::span<const std::uint8_t> fileBytes,
@@ -202,6 +216,8 @@ class CFlashProgrammerHciInterface {
     // usual), or was not reached (programmed now).
     WordProgram SettleWord(std::uint32_t address, std::uint16_t word);
     bool ReadJtagWord(std::uint32_t address, std::uint32_t& word);
+    // The block through the flash loader, with the failure lines of the host's own path.
+    bool ProgramThroughLoader(std::uint32_t address, std::span<const std::uint16_t> words);
     // SVF forms: the flash's worst-case times as clocks, and checks in place of reads.
     bool ProgramSvfMemory(std::uint8_t count, std::uint32_t address, const std::uint8_t* data);
     bool ExpectJtagBytes(std::uint32_t address, const std::uint8_t* bytes, std::size_t count);

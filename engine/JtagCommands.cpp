@@ -56,7 +56,13 @@ bool CFlashProgrammerHciInterface::OpenJtag(int index, JtagScanPort* file) {
             jtag->Stop();
         return false;
     }
+    flashLoader.reset();
+    coreChecksum.reset();
     arm.Attach(*jtag);
+    if (jtag != &svfPort && jtagWorkArea.size >= NeededJtagWorkAreaBytes()) {
+        flashLoader.emplace(arm, jtagWorkArea);
+        coreChecksum.emplace(arm, jtagWorkArea.ChecksumCode());
+    }
     jtag->Start();
     bool answered = arm.EnterDebugState() == 1;
     for (const RegisterWrite& write : kInitialisationWrites)

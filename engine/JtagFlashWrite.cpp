@@ -66,6 +66,8 @@ std::vector<std::uint16_t> FlashWords(std::uint8_t count, const std::uint8_t* da
 bool CFlashProgrammerHciInterface::ProgramJtagMemory(std::uint8_t count, std::uint32_t address,
                                                      const std::uint8_t* data) {
     std::vector<std::uint16_t> words = FlashWords(count, data);
+    if (flashLoader)
+        return ProgramThroughLoader(address, words);
     std::size_t next = 0;
     WordProgram outcome = WordProgram::NoAnswer;
     if (arm.WriteHalfwords(kEnterUnlockBypass) == 1)

@@ -92,6 +92,7 @@ void CFlashProgrammerHciInterface::Run() {
         return;
     }
     jtagCable = parameters.jtagCable;
+    jtagWorkArea = parameters.jtagWorkArea;
     svfPort.SetFrequency(parameters.svfFrequency);
     if (!OpenPort(parameters.portSelection, parameters.serialDevice)) {
         Bridge().AddMessage("ERROR : Initialization failed!!!");

@@ -2,6 +2,7 @@
 
 #include "datafiles/ConfigurationModel.h"
 #include "engine/PortType.h"
+#include "hardware/JtagWorkArea.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,9 @@ struct OperationParameters {
     std::string serialDevice;
     // The JTAG cable on the parallel port, by name (see JtagCables.h); empty for the default.
     std::string jtagCable;
+    // RAM for the flash loader on a live JTAG port; without it (size 0) the host programs
+    // each word itself.
+    JtagWorkArea jtagWorkArea;
     // The TCK frequency an SVF file is written for, in Hz: its waits are counted in its clocks.
     double svfFrequency = 1e6;
     std::uint8_t sequenceIndex = 0;

@@ -56,6 +56,11 @@ bool CFlashProgrammerHciInterface::CompareReadWindow(std::uint32_t start,
                                                      int& mismatches) {
     std::array<std::uint8_t, kVerifyWindow> device{};
     auto count = static_cast<std::uint8_t>(fileBytes.size());
+    // A window whose checksum on the core matches the file is not read back.
+    std::copy(fileBytes.begin(), fileBytes.end(), device.begin());
+    SwapBytePairs(count, device.data());
+    if (WindowMatchesOnCore(start + DeviceOffset(), std::span(device.data(), count)))
+        return true;
     if (!ReadMemoryBlock(device.data(), start + DeviceOffset(), count)) {
         if (!Interrupted())
             Bridge().AddMessage("Cannot read from device");
@@ -119,9 +124,14 @@ bool CFlashProgrammerHciInterface::VerifyHexFile(const OperationParameters& para
     std::uint32_t address = 0;
     int recordCount = 0;
     CountRecords(recordCount);
-    hexFile.OpenText(*userImage_);
 
     Bridge().AddMessage("Verifying...");
+    if (ImageMatchesOnCore()) {
+        Bridge().SetProgress(100);
+        Bridge().ReplaceLastMessage(VerifyLine(100));
+        return true;
+    }
+    hexFile.OpenText(*userImage_);
     Bridge().ReplaceLastMessage(VerifyLine(0));
     std::array<std::uint8_t, kVerifyWindow> window{};
     std::uint32_t windowStart = 0;

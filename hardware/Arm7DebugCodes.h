@@ -13,6 +13,9 @@ inline constexpr std::uint32_t kIdcode = 0xE;
 
 inline constexpr std::uint32_t kDebugControl = 0;
 inline constexpr std::uint32_t kDebugStatus = 1;
+inline constexpr std::uint32_t kCommsControl = 4;
+inline constexpr std::uint32_t kCommsData = 5;
+inline constexpr std::uint32_t kWatchpoint0AddressValue = 8;
 inline constexpr std::uint32_t kWatchpoint0AddressMask = 9;
 inline constexpr std::uint32_t kWatchpoint0DataMask = 11;
 inline constexpr std::uint32_t kWatchpoint0ControlValue = 12;
@@ -39,10 +42,13 @@ inline constexpr std::uint32_t kStoreHalfword = 0xE1C010B0;  // STRH R1, [R0]
 inline constexpr std::uint32_t kLoadMultiple = 0xE8900000;   // LDMIA R0, {list}
 inline constexpr std::uint32_t kStoreWord = 0xE5801000;      // STR R1, [R0]
 inline constexpr std::uint32_t kMovePcZero = 0xE3A0F000;     // MOV PC, #0
+inline constexpr std::uint32_t kMovePcR12 = 0xE1A0F00C;      // MOV PC, R12
 
 inline constexpr std::uint32_t kDisabled = 0xF0;
 inline constexpr std::uint32_t kAnyFetch = 0x1F0;
 inline constexpr std::uint32_t kFetchOnlyMask = 0xF7;
+inline constexpr std::uint32_t kFetch = 0x100;
+inline constexpr std::uint32_t kCoreWrote = 1 << 1; // comms control W
 inline constexpr std::uint32_t kInterruptsDisabled = 4;
 inline constexpr std::uint32_t kDebugAcknowledge = 1 << 0;
 inline constexpr std::uint32_t kAccessDone = 1 << 3;

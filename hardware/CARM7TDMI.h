@@ -2,7 +2,9 @@
 
 #include "hardware/CARMJTAG.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -68,6 +70,24 @@ class CARM7TDMI : public CARMJTAG {
     // player's file the player checks them and stops where they differ.
     int CheckWords(std::uint32_t address, const std::uint32_t* expected, const std::uint32_t* masks,
                    int count);
+
+    // Runs code on the core from entry with R0 on loaded from registers (up to 12 of them),
+    // until it fetches the instruction at exit, where watchpoint 0 stops it; interrupts stay
+    // off. The core is left running: WaitUntilHalted ends the run.
+    int RunCode(std::uint32_t entry, std::uint32_t exit, std::span<const std::uint32_t> registers);
+    // Streams words into the comms channel's data read register, one scan each and no TDO
+    // read: the running code collects each before the next arrives.
+    void SendComms(std::span<const std::uint32_t> words);
+    // The next word the running code wrote to the comms channel; nothing when none came by the
+    // deadline or once stop answered true.
+    // polls: how many control reads it took.
+    std::optional<std::uint32_t> ReceiveComms(std::chrono::steady_clock::time_point deadline,
+                                              const std::function<bool()>& stop,
+                                              int* polls = nullptr);
+    // TCK periods that reach no core logic, while code runs: no round trip on any port.
+    void IdleWhileRunning(int clocks);
+    // Waits for the code to stop at its exit; 1 once halted, with watchpoint 0 disabled again.
+    int WaitUntilHalted();
 
     void SelectScanChain(int chain);
     std::uint32_t ReadIceRegister(std::uint32_t address);

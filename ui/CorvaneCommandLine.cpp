@@ -17,6 +17,7 @@
 #include "hardware/CJTAGPort.h"
 #include "hardware/JtagCables.h"
 #include "hardware/JtagDriverChoice.h"
+#include "hardware/JtagWorkArea.h"
 #include "hardware/ParallelPortList.h"
 #include "ui/JtagDriverSetting.h"
 #include "ui/JtagHints.h"
@@ -232,6 +233,18 @@ int RunOperation(ConsoleDialog& dialog, BtsnoopLog* packetLog, JtagDriver* jtagD
     return dialog.EndedSuccessfully() ? 0 : 1;
 }
 
+// ADDRESS:SIZE, each in C notation (0x for hex), word-aligned and large enough for the loader.
+bool ParseWorkArea(const QString& text, JtagWorkArea& area) {
+    QStringList parts = text.split(':');
+    bool addressOk = false, sizeOk = false;
+    if (parts.size() != 2)
+        return false;
+    area.address = parts[0].toUInt(&addressOk, 0);
+    area.size = parts[1].toUInt(&sizeOk, 0);
+    return addressOk && sizeOk && area.address % 4 == 0 && area.size >= NeededJtagWorkAreaBytes() &&
+           area.address + std::uint64_t{area.size} <= 0x100000000u;
+}
+
 // The options, and the parser that reads them.
 struct CorvaneArguments {
     CorvaneArguments();
@@ -269,6 +282,10 @@ struct CorvaneArguments {
                                   "DRIVER"};
     QCommandLineOption jtagCable{
         "jtag-cable", "The JTAG cable on the parallel port: default, wiggler or dlc5.", "CABLE"};
+    QCommandLineOption jtagWorkArea{"jtag-work-area",
+                                    "Program the flash through a loader in the board's RAM at "
+                                    "ADDRESS, SIZE bytes (e.g. 0x00800000:0x10000).",
+                                    "ADDRESS:SIZE"};
     QCommandLineOption yes{"yes", "Answer Yes to every question."};
     QCommandLineOption no{"no", "Answer No to every question."};
     // Declared after the options above, so that --help lists them after those.
@@ -282,7 +299,8 @@ struct CorvaneArguments {
 CorvaneArguments::CorvaneArguments() {
     parser.setApplicationDescription(kDescription);
     parser.addOptions({help, version, config, list, listPorts, port, type, sequence, hex, manual,
-                       scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, yes, no});
+                       scriptOut, svfOut, svfFrequency, hciLog, jtagDriver, jtagCable, jtagWorkArea,
+                       yes, no});
     production.emplace(parser);
 }
 
@@ -455,6 +473,11 @@ std::optional<int> MakeRequestedJtagDriver(const CorvaneArguments& a, CorvaneReq
     if (!FindJtagCable(cable))
         return UsageError(a.parser, err,
                           "unknown JTAG cable \"" + cable + "\"; the cables are " + kJtagCableHelp);
+    if (a.parser.isSet(a.jtagWorkArea) &&
+        !ParseWorkArea(a.parser.value(a.jtagWorkArea), request.options.parameters.jtagWorkArea))
+        return UsageError(a.parser, err,
+                          "--jtag-work-area takes ADDRESS:SIZE of at least " +
+                              std::to_string(NeededJtagWorkAreaBytes()) + " bytes, word-aligned");
     return std::nullopt;
 }
 

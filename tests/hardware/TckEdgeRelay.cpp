@@ -81,8 +81,11 @@ void TckEdgeRelay::Relay(int client, int server) {
                 return;
             Count(copied.data(), static_cast<long>(copied.size()));
         }
-        if (waiting[1].revents && !Forward(server, client, copied))
-            return;
+        if (waiting[1].revents) {
+            if (!Forward(server, client, copied))
+                return;
+            ++replies_;
+        }
     }
 }
 

@@ -17,6 +17,8 @@ class TckEdgeRelay {
     // 127.0.0.1:PORT to give the client; empty when the relay could not listen.
     const std::string& Address() const { return address_; }
     long long Edges() const { return edges_.load(); }
+    // Answers the server sent back, each ending a client's wait: its round trips.
+    long long Replies() const { return replies_.load(); }
 
   private:
     void Serve();
@@ -28,6 +30,7 @@ class TckEdgeRelay {
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<long long> edges_{0};
+    std::atomic<long long> replies_{0};
     bool tckHigh_ = false;
     std::thread thread_;
 };
