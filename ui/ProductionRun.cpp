@@ -82,9 +82,12 @@ std::string FileNameOf(const std::string& board) {
 std::string ResultOf(const BoardProcess& process, int status) {
     if (status == 0)
         return "passed";
-    if (process.Crashed())
+    // The stop signals are the ones this run passes on (to every board, or to the others once
+    // one has bad arguments): a board they end before its handlers are up did not crash.
+    bool stopped = status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
+    if (process.Crashed() && !stopped)
         return "crashed";
-    if (status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP)
+    if (stopped)
         return "interrupted";
     return status == 2 ? "bad arguments" : "failed";
 }

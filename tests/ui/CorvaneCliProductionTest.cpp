@@ -211,6 +211,21 @@ TEST_F(ProductionLine, ASignalStopsEveryBoard) {
     EXPECT_THAT(cli.Output(), HasSubstr("Operation interrupted\n"));
 }
 
+// Arguments every board refuses end the run with 2; the boards still starting when the first
+// refusal comes are stopped, which is no crash of theirs.
+TEST_F(ProductionLine, BadArgumentsStopTheOthersWithoutACrash) {
+    for (int board : {1, 2, 3, 4})
+        AddBoard(board);
+    CliProcess cli(dir, Arguments({"--jtag-cable", "bogus"}));
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(20)), 2) << cli.Output();
+    for (int board : {1, 2, 3, 4}) {
+        ASSERT_EQ(Attempts(board).size(), 1u) << board;
+        EXPECT_THAT(Attempts(board).front().value("result").toString().toStdString(),
+                    testing::AnyOf("bad arguments", "interrupted"))
+            << board;
+    }
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
                        "/children");
