@@ -101,19 +101,35 @@ SequencePlan::ImageCheck SequencePlan::ImageToCheck() const {
     return Uses("write") && Uses("verify") ? ImageCheck::Records : ImageCheck::None;
 }
 
-bool SequencePlan::RunsOn(PortType kind) const {
-    if (HasStrayVersionStep())
-        return false;
+namespace {
+
+// The steps a kind of port cannot do: a script cannot wait, read, verify, program or ask the
+// version; an SVF file cannot read or load into RAM; JTAG has no RAM load and no version query.
+bool PortCannot(PortType kind, const std::string& keyword) {
     switch (kind) {
-    case PortType::Serial:
-        return true;
     case PortType::Script:
-        return !(Uses("wait") || ReadsDevice() || Uses("verify") || Uses("program"));
+        return keyword == "wait" || keyword == "read" || keyword == "version" ||
+               keyword == "verify" || keyword == "program";
     case PortType::Svf:
-        return !ReadsDevice();
+        return keyword == "read" || keyword == "version" || keyword == "load";
     case PortType::Jtag:
-        return !(Uses("load") || Uses("version"));
+        return keyword == "load" || keyword == "version";
     default:
         return false;
     }
+}
+
+} // namespace
+
+std::optional<std::string> SequencePlan::StepNotRunOn(PortType kind) const {
+    for (const std::string& keyword : keywords_)
+        if (PortCannot(kind, keyword))
+            return keyword;
+    return std::nullopt;
+}
+
+bool SequencePlan::RunsOn(PortType kind) const {
+    bool aPort = kind == PortType::Serial || kind == PortType::Script || kind == PortType::Svf ||
+                 kind == PortType::Jtag;
+    return aPort && !HasStrayVersionStep() && !StepNotRunOn(kind);
 }

@@ -5,6 +5,7 @@
 #include "engine/PortType.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ class SequencePlan {
     ImageCheck ImageToCheck() const;
 
     // Where every step can do what it says. Serial HCI can do all of them; a script cannot wait,
-    // read, verify, program or ask the version; an SVF file cannot read; JTAG has no RAM load
-    // and no version query; a stray version step runs nowhere.
+    // read, verify, program or ask the version; an SVF file cannot read or load into RAM; JTAG
+    // has no RAM load and no version query; a stray version step runs nowhere.
     bool RunsOn(PortType kind) const;
+    // The first step, in the order of Keywords(), that the kind of port cannot do.
+    std::optional<std::string> StepNotRunOn(PortType kind) const;
 
   private:
     std::vector<std::string> keywords_;

@@ -158,10 +158,11 @@ void ListTypes(const CFlashProgrammerXmlHandler& config, std::FILE* out) {
     for (const FlashType& type : config.FlashTypes()) {
         std::fprintf(out, "\n%zu  %s\n", ++number, type.name.c_str());
         for (std::size_t i = 0; i < type.sequences.size(); ++i)
-            std::fprintf(out, "    %zu  %s%s%s\n", i + 1, type.sequences[i].name.c_str(),
+            std::fprintf(out, "    %zu  %s%s%s%s\n", i + 1, type.sequences[i].name.c_str(),
                          SequencePlan(type, i).RunsOn(PortType::Script) ? ""
                                                                         : "  (not in script mode)",
-                         SequencePlan(type, i).RunsOn(PortType::Svf) ? "" : "  (not in SVF mode)");
+                         SequencePlan(type, i).RunsOn(PortType::Svf) ? "" : "  (not in SVF mode)",
+                         SequencePlan(type, i).RunsOn(PortType::Jtag) ? "" : "  (not on JTAG)");
     }
 }
 
@@ -407,6 +408,53 @@ std::optional<int> ChooseSequence(const CorvaneArguments& a,
     return std::nullopt;
 }
 
+const char* PortKindName(PortType kind) {
+    switch (kind) {
+    case PortType::Serial:
+        return "a serial port";
+    case PortType::Script:
+        return "script mode";
+    case PortType::Jtag:
+        return "a JTAG cable";
+    case PortType::Svf:
+        return "SVF mode";
+    default:
+        return "this port";
+    }
+}
+
+// The kinds of port that can run the whole sequence, for the sentence that refuses it.
+std::string KindsThatRun(const SequencePlan& plan) {
+    std::vector<std::string> kinds;
+    for (PortType kind : {PortType::Serial, PortType::Script, PortType::Jtag, PortType::Svf})
+        if (plan.RunsOn(kind))
+            kinds.push_back(PortKindName(kind));
+    if (kinds.empty())
+        return "no port can run it";
+    std::string text = kinds.size() == 1 ? "only " : "";
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + kinds[i];
+    return text + " can run it";
+}
+
+// A step the port cannot do refuses the sequence before the port is opened, except where the
+// run itself ends at once with a line of its own and changes nothing on a board: everything in
+// script mode, and the version query on JTAG. Those run, with the sentence said first.
+std::optional<int> CheckPortCanRun(const CorvaneArguments& a, const SequencePlan& plan,
+                                   const CorvaneRequest& request, std::FILE* err) {
+    std::optional<std::string> step = plan.StepNotRunOn(request.kind);
+    if (!step)
+        return std::nullopt;
+    std::string sentence = "\"" + request.sequenceName + "\" has a " + *step + " step, which " +
+                           PortKindName(request.kind) + " cannot do; " + KindsThatRun(plan);
+    bool endsAtOnce = request.kind == PortType::Script ||
+                      (request.kind == PortType::Jtag && plan.QueriesVersion());
+    if (!endsAtOnce)
+        return UsageError(a.parser, err, sentence);
+    std::fprintf(err, "corvane-cli: %s\n", sentence.c_str());
+    return std::nullopt;
+}
+
 // What the sequence needs, and whether the port can do it, before anything runs.
 std::optional<int> CheckAgainstPlan(const CorvaneArguments& a, CorvaneRequest& request,
                                     std::FILE* err) {
@@ -435,7 +483,7 @@ std::optional<int> CheckAgainstPlan(const CorvaneArguments& a, CorvaneRequest& r
         return UsageError(a.parser, err,
                           quoted + " reads from the device, which an SVF file "
                                    "cannot do (--list marks such sequences)");
-    return std::nullopt;
+    return CheckPortCanRun(a, plan, request, err);
 }
 
 // The answers, the output file and how the terminal is written to.

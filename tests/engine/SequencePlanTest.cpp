@@ -61,7 +61,8 @@ TEST(SequencePlan, AnswersWhatEachSequenceNeedsAndWhereItRuns) {
          false,
          true},
         {1, {"read"}, true, true, false, false, Check::None, true, true, false, false},
-        {2, {"load"}, true, true, false, false, Check::Load, true, false, true, true},
+        // An SVF file cannot load into RAM: the load goes out as serial messages.
+        {2, {"load"}, true, true, false, false, Check::Load, true, false, true, false},
         {3, {"version"}, false, false, true, false, Check::None, true, false, false, false},
         // Behind a reference the version step is no query, and no port can run it.
         {4, {"version"}, false, false, false, true, Check::None, false, false, false, false},

@@ -164,9 +164,56 @@ TEST_F(CorvaneCli, ListsTheTypesAndTheirSequencesWithTheirNumbers) {
                                       "mode)\n    3  Verify only  (not in script mode)\n"
                                       "    4  Read back 64 KB  (not in script mode)  "
                                       "(not in SVF mode)\n"
-                                      "    5  Load into RAM\n"
+                                      "    5  Load into RAM  (not in SVF mode)  (not on JTAG)\n"
                                       "    6  Read version  (not in script mode)  (not in "
-                                      "SVF mode)\n\n2  16-bit NOR flash, 2 MB"));
+                                      "SVF mode)  (not on JTAG)\n\n2  16-bit NOR flash, 2 MB"));
+}
+
+// A step the port cannot do refuses the sequence before the port is opened; where the run
+// itself ends at once and touches no board (script mode, the version on JTAG), the same
+// sentence comes first and the run goes on as before.
+TEST_F(CorvaneCli, ASequenceThePortCannotRunIsNamedBeforeAnythingStarts) {
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x100 -random -o " + image + " -intel");
+    const std::vector<std::string> jtag = {"--port", "jtag:1", "--jtag-driver",
+                                           "remote_bitbang 127.0.0.1:1"};
+    const std::vector<std::string> script = {"--port", "script", "--script-out", dir.File("s.txt"),
+                                             "--yes"};
+    struct Case {
+        std::vector<std::string> port;
+        std::string sequence;
+        int status;
+        std::string firstError;
+        std::string out;
+    } cases[] = {
+        {jtag, "Load into RAM", 2,
+         "corvane-cli: \"Load into RAM\" has a load step, which a JTAG cable cannot do; a "
+         "serial port or script mode can run it\n",
+         ""},
+        {{"--port", "svf", "--svf-out", dir.File("f.svf")},
+         "Load into RAM",
+         2,
+         "corvane-cli: \"Load into RAM\" has a load step, which SVF mode cannot do; a serial "
+         "port or script mode can run it\n",
+         ""},
+        {script, "Read version", 0,
+         "corvane-cli: \"Read version\" has a version step, which script mode cannot do; only "
+         "a serial port can run it\n",
+         "Operation Ended Successfully\n"},
+        {jtag, "Read version", 1,
+         "corvane-cli: \"Read version\" has a version step, which a JTAG cable cannot do; only "
+         "a serial port can run it\n",
+         "ERROR - Parallel port access.\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--type",   kType,   "--sequence",
+                                           c.sequence, "--hex", image};
+        arguments.insert(arguments.end(), c.port.begin(), c.port.end());
+        CliResult result = Cli(arguments);
+        EXPECT_EQ(result.status, c.status) << c.sequence << ": " << result.err;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.firstError);
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out) << result.out;
+    }
 }
 
 // Steps behind references: --list and the checks before a run follow them as the run does.
@@ -186,8 +233,9 @@ TEST_F(CorvaneCli, StepsBehindReferencesAreJudgedAsTheyRun) {
         return more;
     };
     CliResult list = Cli(with({"--list"}));
-    EXPECT_THAT(list.out, HasSubstr("\n    1  Ask  (not in script mode)  (not in SVF mode)\n"
-                                    "    2  Prog  (not in script mode)\n"));
+    EXPECT_THAT(list.out,
+                HasSubstr("\n    1  Ask  (not in script mode)  (not in SVF mode)  (not on JTAG)\n"
+                          "    2  Prog  (not in script mode)\n"));
     struct Case {
         std::vector<std::string> arguments;
         const char* problem;
