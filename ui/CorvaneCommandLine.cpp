@@ -462,6 +462,14 @@ std::optional<int> CheckAgainstPlan(const CorvaneArguments& a, CorvaneRequest& r
     const std::string quoted = "\"" + request.sequenceName + "\"";
     parameters.hexFileName = a.Value(a.hex);
     SequencePlan plan(parameters);
+    // "-" is standard input, as for other tools; a read-back writes its file, which "-" is not.
+    if (parameters.hexFileName == "-") {
+        if (plan.Uses("read"))
+            return UsageError(a.parser, err,
+                              quoted + " writes the HEX file it reads back: name a file with "
+                                       "--hex, not -");
+        parameters.hexFileName = "/dev/stdin";
+    }
     if (plan.HasStrayVersionStep())
         return UsageError(a.parser, err,
                           quoted + " has a version step that is not its first item's own, which "

@@ -169,6 +169,25 @@ TEST_F(CorvaneCli, ListsTheTypesAndTheirSequencesWithTheirNumbers) {
                                       "SVF mode)  (not on JTAG)\n\n2  16-bit NOR flash, 2 MB"));
 }
 
+// "--hex -" reads the image from standard input; a read-back, which writes its file, refuses it
+// rather than make a file named "-".
+TEST_F(CorvaneCli, AHexOfDashIsStandardInput) {
+    std::string image = dir.File("image.hex");
+    CommandOutput("srec_cat -generate 0 0x100 -random -o " + image + " -intel");
+    std::string load =
+        CommandOutput("cd " SAMPLE_RESOURCES " && XDG_CONFIG_HOME=" + dir.File("config") +
+                      " " CORVANE_CLI_PATH " --port script --script-out " + dir.File("load.txt") +
+                      " --type 1 --sequence 'Load into "
+                      "RAM' --yes --hex - < " +
+                      image + " 2>&1; echo \"exit $?\"");
+    EXPECT_THAT(load, testing::EndsWith("Operation Ended Successfully\nexit 0\n"));
+    CliResult read = Cli(
+        {"--port", "/dev/null", "--type", kType, "--sequence", "Read back 64 KB", "--hex", "-"});
+    EXPECT_EQ(read.status, 2);
+    EXPECT_THAT(read.err, HasSubstr("name a file with --hex, not -"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(SAMPLE_RESOURCES) + "/-"));
+}
+
 // A step the port cannot do refuses the sequence before the port is opened; where the run
 // itself ends at once and touches no board (script mode, the version on JTAG), the same
 // sentence comes first and the run goes on as before.
